@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+/// Kind of value a preference key holds.
+enum class PrefKind { None = 0, Int = 1, Float = 2, String = 3 };
+
+/// How a PrefStore opens its file.
+struct PrefStoreOptions {
+    /// SQLite VFS name; empty for the platform default (tests pick one without shared memory to
+    /// exercise the rollback-journal path).
+    std::string vfs;
+    /// How long a write waits for another connection's lock, in milliseconds.
+    int busyTimeoutMs = 2000;
+};
+
+/// Persistent typed key-value store in one SQLite file; every write is durable when the call returns
+/// (or at CommitFrameBatch while a batch is open). Main thread only.
+class PrefStore {
+public:
+    /// File name of the store inside the data directory.
+    static constexpr const char* kDefaultFileName = "prefs.sqlite3";
+
+    /// Opens (or creates) the store at `path`. A damaged file is moved aside to `<path>.corrupt-<unix time>`
+    /// and replaced by an empty store; an empty path or an unusable location gives a non-persistent store.
+    explicit PrefStore(const std::string& path, const PrefStoreOptions& options = {});
+    ~PrefStore();
+    PrefStore(PrefStore&&) noexcept;
+    PrefStore& operator=(PrefStore&&) noexcept;
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    /// Integer under `key`, or `def` when absent or of another kind.
+    int GetInt(const std::string& key, int def = 0) const;
+    /// Float under `key`, or `def` when absent or of another kind.
+    float GetFloat(const std::string& key, float def = 0.0f) const;
+    /// String under `key`, or `def` when absent or of another kind.
+    std::string GetString(const std::string& key, const std::string& def = "") const;
+
+    /// Stores an integer, replacing any value of any kind; false (and logged) when it could not be stored.
+    bool SetInt(const std::string& key, int value);
+    /// Stores a finite float; NaN and infinities are refused.
+    bool SetFloat(const std::string& key, float value);
+    /// Stores a string (an empty string is a flag).
+    bool SetString(const std::string& key, const std::string& value);
+
+    /// True when `key` holds a value of any kind.
+    bool HasKey(const std::string& key) const;
+    /// Kind of the value under `key` (None when absent).
+    PrefKind KindOf(const std::string& key) const;
+    /// Removes `key` if present.
+    bool DeleteKey(const std::string& key);
+    /// Removes every key.
+    bool DeleteAll();
+    /// Every key, sorted bytewise.
+    std::vector<std::string> Keys() const;
+
+    /// Groups the following writes into one transaction until CommitFrameBatch (at most one open batch).
+    bool BeginFrameBatch();
+    /// Commits the open batch; its writes are durable when this returns.
+    bool CommitFrameBatch();
+    /// True while a batch is open.
+    bool InBatch() const;
+
+    /// False when the store lives in memory only (no path, or the file could not be used).
+    bool IsPersistent() const;
+    /// True when the database runs in WAL mode (else a rollback journal with synchronous=FULL).
+    bool UsesWal() const;
+    /// Where a damaged file was moved at open; empty when none was.
+    const std::string& QuarantinedPath() const;
+    /// Path given at construction.
+    const std::string& Path() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace eng
