@@ -122,6 +122,18 @@ void Scene::Destroy(GameObject* object, float delay) {
     m_removeObjects.emplace_back(object);
 }
 
+void Scene::DestroyImmediate(GameObject* object) {
+    if (!object) return;
+    std::unordered_set<Component*> dead;
+    DestroyNow(*object, dead);
+    if (!dead.empty()) {
+        auto gone = [&](Component* c) { return dead.count(c) > 0; };
+        std::erase_if(m_components, gone);
+        std::erase_if(m_newComponents, gone);
+        std::erase_if(m_batchWake, gone);
+    }
+}
+
 void Scene::Destroy(Component* component, float delay) {
     if (!component) return;
     if (delay > 0.0f) {

@@ -31,6 +31,9 @@ public:
     /// Asks for removal of an object and its descendants at the end of the frame (or after `delay`
     /// seconds of game time). Until then the object stays readable and findable.
     void Destroy(GameObject* object, float delay = 0.0f);
+    /// Removes an object and its descendants now, with their OnDisable/OnDestroy calls. Not for use
+    /// while the frame iterates components (content loading and tools use it).
+    void DestroyImmediate(GameObject* object);
     /// Asks for removal of one component at the end of the frame (or after `delay`).
     void Destroy(Component* component, float delay = 0.0f);
 

@@ -30,6 +30,7 @@ void World::SortSystems() {
 
 void World::Frame(float realDelta) {
     if (!std::isfinite(realDelta) || realDelta < 0.0f) realDelta = 0.0f;
+    m_inFrame = true;
     time.realtimeSinceStartup += realDelta;
     time.unscaledDeltaTime = std::min(realDelta, time.maximumDeltaTime);
     const float scale = std::max(time.timeScale, 0.0f);
@@ -68,6 +69,7 @@ void World::Frame(float realDelta) {
     m_scene->ProcessRemovals();
     for (auto& s : m_systems) s->EndFrame(*this);
     ++time.frameCount;
+    m_inFrame = false;
     if (m_pendingScene >= 0) {
         const int index = m_pendingScene;
         m_pendingScene = -1;
@@ -107,7 +109,8 @@ bool World::Step(RoutineEntry& e) {
         return false;
     }
     e.wait = p.waitKind;
-    e.frame = time.frameCount;
+    // Between frames the next frame to run already carries the current count.
+    e.frame = m_inFrame ? time.frameCount : time.frameCount - 1;
     e.until = e.wait == WaitKind::GameSeconds   ? time.time + p.waitSeconds
               : e.wait == WaitKind::RealSeconds ? time.realtimeSinceStartup + p.waitSeconds
                                                 : 0.0;
@@ -121,6 +124,12 @@ int World::StartRoutine(Component& owner, Routine routine) {
     m_routines.push_back(RoutineEntry{&owner, h, id, WaitKind::None, 0.0, time.frameCount});
     Step(m_routines.back());
     return id;
+}
+
+std::size_t World::routineCount() const {
+    std::size_t n = 0;
+    for (const auto& e : m_routines) n += e.handle ? 1 : 0;
+    return n;
 }
 
 void World::StopRoutine(Component& owner, int id) {

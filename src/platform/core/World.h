@@ -102,7 +102,8 @@ public:
     void Invoke(Component& owner, const std::string& op, float seconds);
     void CancelInvoke(Component& owner, const std::string* op);
     bool IsInvoking(const Component& owner, const std::string& op) const;
-    std::size_t routineCount() const { return m_routines.size(); }
+    /// Number of routines that are still running.
+    std::size_t routineCount() const;
 
 private:
     struct RoutineEntry {
@@ -136,6 +137,7 @@ private:
     std::uint64_t m_invokeSeq = 0;
     int m_nextRoutineId = 1;
     double m_fixedAccumulator = 0.0;
+    bool m_inFrame = false;
     SceneLoader m_sceneLoader;
     int m_pendingScene = -1;
     std::string m_lastSceneError;
