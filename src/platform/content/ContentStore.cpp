@@ -174,7 +174,9 @@ private:
                 return nullptr;
             }
             for (std::size_t i = 0; i < ch.size(); ++i)
-                if (!Create(ch[i], &go->transform(), where + ".children[" + std::to_string(i) + "]")) return nullptr;
+                if (!Create(ch[i], &go->transform(),
+                            (where == "objects" ? where : where + ".children") + "[" + std::to_string(i) + "]"))
+                    return nullptr;
         }
         return go;
     }
