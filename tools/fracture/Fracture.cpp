@@ -95,8 +95,8 @@ bool Clip(Cell& cell, dvec3 n, double d, double eps) {
         dvec3 mean(0.0);
         for (int i : onPlane) mean += out.verts[i];
         mean /= static_cast<double>(onPlane.size());
-        const dvec3 helper = std::abs(n.x) < 0.9 ? dvec3(1, 0, 0) : dvec3(0, 1, 0);
-        const dvec3 u = glm::normalize(glm::cross(helper, n));
+        const dvec3 reference = std::abs(n.x) < 0.9 ? dvec3(1, 0, 0) : dvec3(0, 1, 0);
+        const dvec3 u = glm::normalize(glm::cross(reference, n));
         const dvec3 w = glm::cross(n, u);
         std::vector<std::pair<double, int>> byAngle;
         for (int i : onPlane) {
