@@ -36,16 +36,24 @@ LanguageInfo SystemLanguage::FromLocale(std::string_view locale) {
 }
 
 LanguageInfo SystemLanguage::FromEnvironment() {
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (!value) continue;
-        std::string_view v(value);
-        // LANGUAGE is a colon-separated priority list; its first entry is the user's language.
-        if (std::string_view(name) == "LANGUAGE") v = v.substr(0, v.find(':'));
-        LanguageInfo info = FromLocale(v);
-        if (!info.code.empty()) return info;
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string_view(v ? v : "");
+    };
+    // The messages locale: LC_ALL overrides LC_MESSAGES, which overrides LANG.
+    std::string_view locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = env(name);
+        if (!locale.empty()) break;
     }
-    return LanguageInfo{0, "en"};
+    const LanguageInfo english{0, "en"};
+    // An explicit C or POSIX locale means untranslated text, whatever LANGUAGE says.
+    if (!locale.empty() && FromLocale(locale).code.empty()) return english;
+    // LANGUAGE is a colon-separated priority list; its first entry is the user's language.
+    const std::string_view list = env("LANGUAGE");
+    if (LanguageInfo info = FromLocale(list.substr(0, list.find(':'))); !info.code.empty()) return info;
+    if (LanguageInfo info = FromLocale(locale); !info.code.empty()) return info;
+    return english;
 }
 
 }  // namespace eng

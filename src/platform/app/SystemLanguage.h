@@ -27,8 +27,8 @@ public:
     /// Parses a locale name such as "ru_RU.UTF-8", "pt-BR" or "de_DE@euro"; "C", "POSIX" and malformed
     /// names give an empty code and index 0.
     static LanguageInfo FromLocale(std::string_view locale);
-    /// The user's language from LANGUAGE (its first entry), LC_ALL, LC_MESSAGES, then LANG; the first one
-    /// naming a language decides. English ("en", 0) when none does.
+    /// The user's language: the first entry of LANGUAGE, else the messages locale (LC_ALL, LC_MESSAGES,
+    /// LANG, first set wins). An explicit C/POSIX locale, or none at all, gives English ("en", 0).
     static LanguageInfo FromEnvironment();
 };
 

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
+#include "platform/prefs/EnvGuard.h"
 #include "platform/prefs/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -13,29 +12,7 @@ namespace fs = std::filesystem;
 namespace eng {
 namespace {
 
-// Sets or clears environment variables for one test and puts the old values back afterwards.
-class EnvGuard {
-public:
-    void Set(const char* name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name);
-        m_saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard() {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
+using test::EnvGuard;
 
 TEST(DefaultDataDir, FollowsOverrideThenXdgThenHomeAndCreatesTheFolder) {
     test::TempDir tmp;
