@@ -91,7 +91,7 @@ TEST(PrefStore, TypedValuesFollowTheirKindAndSurviveReopening) {
         ASSERT_TRUE(store.IsPersistent());
         EXPECT_TRUE(store.UsesWal());
         for (const auto& c : Cases()) c.act(store);
-        for (const auto& c : Cases()) ExpectCase(store, c, "same session");
+        for (const auto& c : Cases()) ExpectCase(store, c, "before reopening");
     }
     PrefStore reopened(path);
     EXPECT_TRUE(reopened.QuarantinedPath().empty());
