@@ -22,7 +22,7 @@ public:
     using ReachabilityProvider = std::function<bool()>;
 
     /// Company name used by default (also the data directory's parent folder).
-    static constexpr const char* kDefaultCompanyName = "Quarry Works";
+    static constexpr const char* kDefaultCompanyName = "QuarryWorks";
     /// Product name used by default.
     static constexpr const char* kDefaultProductName = "Rubble Sandbox";
     /// Frame rate targeted before anyone sets one.

@@ -38,7 +38,7 @@ TEST(AppServices, SceneLoadsAndQuitGoThroughTheEngineHooks) {
 
 TEST(AppServices, NamesHaveNeutralDefaultsAndCanBeSet) {
     AppServices app;
-    EXPECT_EQ(app.CompanyName(), "Quarry Works");
+    EXPECT_EQ(app.CompanyName(), "QuarryWorks");
     EXPECT_EQ(app.ProductName(), "Rubble Sandbox");
     app.SetCompanyName("Other");
     app.SetProductName("Thing");

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/app/AppServices.h"
+#include "platform/app/MemoryRemoteSettings.h"
+#include "platform/content/ContentStore.h"
+#include "platform/core/World.h"
+#include "platform/prefs/PrefStore.h"
+
+/// Options of one run of the game, from the command line.
+struct GameOptions {
+    bool headless = false;
+    bool fullscreen = false;
+    bool automation = false;
+    bool bench = false;
+    int width = 1280;
+    int height = 720;
+    std::string screenshot;  ///< write a PNG after `frames` frames, then quit
+    int frames = 60;
+    std::string dataDir;  ///< empty: the user's data directory
+    std::optional<unsigned long long> seed;
+    int startScene = 0;
+};
+
+/// The running game: the world with its systems, the content, the preference store and the services.
+class GameApp {
+public:
+    explicit GameApp(GameOptions options);
+    ~GameApp();
+
+    /// Loads content and the first scene; false (with the reason logged) when the game cannot start.
+    bool Init();
+    /// Runs until quit: the real-time loop, the automation console, the screenshot or the benchmark.
+    int Run();
+
+    eng::World& world() { return m_world; }
+    eng::ContentStore& content() { return m_content; }
+    eng::PrefStore& prefs() { return *m_prefs; }
+
+private:
+    int RunLoop();
+    int RunAutomation();
+
+    GameOptions m_options;
+    eng::World m_world;
+    eng::ContentStore m_content{m_world};
+    std::unique_ptr<eng::PrefStore> m_prefs;
+    eng::AppServices m_app;
+    eng::MemoryRemoteSettings m_remote;
+};

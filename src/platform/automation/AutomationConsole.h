@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/World.h"
+
+namespace eng {
+
+class PrefStore;
+class InputInjector;
+
+/// Drives a World from JSON lines (one request per line, one answer per line) so that end-to-end
+/// tests, scripted demos and benchmarks can run the game without a window. The protocol is described
+/// in the README ("Automation console").
+class AutomationConsole {
+public:
+    using Singleton = std::function<Component*()>;
+    /// Hook for commands the engine layer does not know (input injection, screenshots, ...).
+    using Extension = std::function<nlohmann::json(const nlohmann::json& request)>;
+
+    explicit AutomationConsole(World& world) : m_world(world) {}
+
+    /// Publishes a single instance under `name` (for example "scenesettings.SS").
+    void AddSingleton(const std::string& name, Singleton get) { m_singletons[name] = std::move(get); }
+    /// Adds a command; its handler answers with a JSON object (it gets "ok": true unless it sets "ok").
+    void AddCommand(const std::string& name, Extension handler) { m_commands[name] = std::move(handler); }
+
+    /// Answers one request line.
+    std::string HandleLine(const std::string& line);
+    /// Answers one request.
+    nlohmann::json Handle(const nlohmann::json& request);
+    /// Reads requests from `in` until end of input or a "quit" request, answering on `out`.
+    void Run(std::istream& in, std::ostream& out);
+
+    bool quit() const { return m_quit; }
+
+private:
+    Component* FindTarget(const nlohmann::json& req, std::string& error);
+    World& m_world;
+    std::map<std::string, Singleton> m_singletons;
+    std::map<std::string, Extension> m_commands;
+    bool m_quit = false;
+};
+
+}  // namespace eng
