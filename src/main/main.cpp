@@ -1,9 +1,13 @@
 // The game's executable: parses the command line and runs the game.
 #include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include "GameApp.h"
 
 int main(int argc, char** argv) {
+    // Standard output belongs to the automation console and the benchmark; the log goes to stderr.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("engine"));
     GameOptions o;
     CLI::App cli{"Rubble: a physics destruction sandbox"};
     std::string size;
