@@ -1,0 +1,5 @@
+#include "menus/RegisterMenusComponents.h"
+
+#include "platform/core/Reflect.h"
+
+void RegisterMenusComponents() {}
