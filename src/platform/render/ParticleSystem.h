@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/MathTypes.h"
+#include "platform/render/EnumCodec.h"
+
+namespace eng {
+
+class RenderSystem;
+
+enum class ParticlePreset { Custom, Smoke, Dust, Fire, Sparks };
+
+inline constexpr std::array<std::pair<const char*, ParticlePreset>, 5> kParticlePresetNames{{
+    {"custom", ParticlePreset::Custom},
+    {"smoke", ParticlePreset::Smoke},
+    {"dust", ParticlePreset::Dust},
+    {"fire", ParticlePreset::Fire},
+    {"sparks", ParticlePreset::Sparks},
+}};
+template <>
+struct FieldCodec<ParticlePreset> : NamedEnumCodec<ParticlePreset, kParticlePresetNames> {};
+
+/// One live particle (world space).
+struct Particle {
+    Vec3 position;
+    Vec3 velocity;
+    float age;
+    float lifetime;
+    float rotation;  // radians
+    float spin;      // radians per second
+    float sizeScale;
+};
+
+/// Camera-facing particles: smoke, dust, fire, sparks. Particles live in world space and are
+/// simulated in game time (slow motion slows them) whether or not anything is drawn, so headless runs
+/// can count them. The quality level's particle budget scales emission and the particle cap.
+///
+/// With a preset other than Custom, every field still at its class default takes the preset's value
+/// when the system wakes (fields set by the scene win); ApplyPreset sets all of them at once.
+class ParticleSystem final : public Component {
+public:
+    ParticlePreset preset = ParticlePreset::Custom;
+    bool playOnAwake = true;
+    bool looping = true;
+    /// Seconds of emission when not looping.
+    float duration = 5.0f;
+    /// Particles per second while playing.
+    float emissionRate = 10.0f;
+    /// Particles emitted at once by Play().
+    int burstCount = 0;
+    /// Seconds a particle lives, varied by ±lifetimeVariation (a fraction).
+    float lifetime = 2.0f;
+    float lifetimeVariation = 0.3f;
+    /// Initial speed in m/s, varied by ±speedVariation (a fraction).
+    float startSpeed = 1.0f;
+    float speedVariation = 0.5f;
+    /// Billboard size in metres at birth and at death (linear over life).
+    float startSize = 0.5f;
+    float endSize = 1.5f;
+    /// Linear RGBA colour at birth and at death (linear over life).
+    Vec4 startColor{0.6f, 0.6f, 0.6f, 0.6f};
+    Vec4 endColor{0.6f, 0.6f, 0.6f, 0.0f};
+    /// Downward acceleration in m/s² (negative rises).
+    float gravity = 0.0f;
+    /// Fraction of velocity lost per second.
+    float drag = 0.0f;
+    /// Radius of the sphere particles are born in (metres).
+    float shapeRadius = 0.2f;
+    /// Direction spread: 0 all along the object's up axis, 1 in every direction.
+    float spread = 0.35f;
+    int maxParticles = 500;
+    /// Additive blending (glowing fire, sparks); otherwise alpha blending (smoke, dust).
+    bool additive = false;
+
+    ParticleSystem() = default;
+    /// Copies the settings; the copy starts with no particles.
+    ParticleSystem(const ParticleSystem& other);
+
+    /// Sets every setting to the preset's values.
+    void ApplyPreset(ParticlePreset p);
+
+    void Play();
+    void Stop();
+    /// Removes every live particle.
+    void Clear();
+    /// Emits `count` particles now (scaled by the quality level's particle budget).
+    void Emit(int count);
+    bool isPlaying() const { return m_playing; }
+    int particleCount() const { return static_cast<int>(m_particles.size()); }
+    const std::vector<Particle>& particles() const { return m_particles; }
+    /// Size and colour of a particle now.
+    float SizeOf(const Particle& p) const;
+    Vec4 ColorOf(const Particle& p) const;
+
+    void Awake() override;
+    void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Reflect(TypeBuilder<ParticleSystem>& t);
+
+private:
+    friend class RenderSystem;
+    float Random01();
+    float BudgetScale() const;
+    void Spawn();
+    void FillPresetDefaults();
+
+    std::vector<Particle> m_particles;
+    bool m_playing = false;
+    float m_playTime = 0.0f;
+    float m_emitCarry = 0.0f;
+    std::uint32_t m_rng = 0x9E3779B9u;
+    int m_slot = -1;
+};
+
+}  // namespace eng
