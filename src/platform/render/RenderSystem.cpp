@@ -178,18 +178,20 @@ void RenderSystem::SetVsync(bool on) {
 void RenderSystem::PumpWindowEvents(World& world) {
     if (!m_window) return;
     InputSystem* input = world.GetSystem<InputSystem>();
+    WindowPump p;
     if (input && input->polledPlatformThisFrame()) {
         // The input system read this frame's events; take the window's share from it.
-        if (input->windowEvents().resized) ApplyResize(m_window->drawableWidth(), m_window->drawableHeight());
-        m_screenshotKey = input->GetKeyDown(Key::F12);
-        m_fullscreenKey = input->GetKeyDown(Key::F11);
-        return;
+        p.resized = input->windowEvents().resized;
+    } else {
+        p = m_window->PumpEvents();
+        if (p.closeRequested) world.quitRequested = true;
     }
-    const WindowPump p = m_window->PumpEvents();
-    if (p.closeRequested) world.quitRequested = true;
     if (p.resized) ApplyResize(m_window->drawableWidth(), m_window->drawableHeight());
-    m_screenshotKey = p.screenshotKey;
-    m_fullscreenKey = p.fullscreenKey;
+    if (input && (input->screenWidth() != m_width || input->screenHeight() != m_height))
+        input->SetScreenSize(m_width, m_height);
+    // Keys come from the input system when there is one (injected keys included).
+    m_screenshotKey = p.screenshotKey || (input && input->GetKeyDown(Key::F12));
+    m_fullscreenKey = p.fullscreenKey || (input && input->GetKeyDown(Key::F11));
 }
 
 void RenderSystem::BeginFrame(World& world) {
@@ -405,7 +407,8 @@ void RenderSystem::Gather(World& world) {
                 break;
             }
 
-    stats.cpuMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    stats.gatherMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    stats.cpuMilliseconds = stats.gatherMilliseconds;
     m_stats = stats;
 }
 

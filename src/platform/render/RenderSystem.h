@@ -34,7 +34,10 @@ struct RenderStats {
     int batches = 0;
     int particles = 0;
     int pointLights = 0;
-    /// CPU time of gathering and submitting the frame (milliseconds, without the buffer swap).
+    /// CPU time of gathering the frame from the scene (milliseconds).
+    double gatherMilliseconds = 0.0;
+    /// CPU time of gathering and submitting the frame (milliseconds, without the buffer swap). With a
+    /// software GL driver this includes the driver's vertex work.
     double cpuMilliseconds = 0.0;
 };
 

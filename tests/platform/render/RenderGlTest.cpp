@@ -17,6 +17,7 @@
 #pragma GCC diagnostic pop
 
 #include "platform/core/World.h"
+#include "platform/input/InputSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshFilter.h"
@@ -270,4 +271,30 @@ TEST_F(RenderGlTest, ParticlesAndPointLightsAreDrawn) {
     const Image img = Shoot("fire.png");
     const Vec3 c = img.At(ScreenOf(cam, {0, 0.9f, 0}));
     EXPECT_GT(c.r, c.b + 40.0f) << "fire should glow orange, got " << Rgb(c);
+}
+
+TEST_F(RenderGlTest, F12WritesAScreenshotIntoThePicturesFolder) {
+    auto& input = world->AddSystem<InputSystem>(false);
+    AddCamera({0, 2, -6}, {10, 0, 0});
+    AddBox("Box", {0, 1, 0}, Vec3(1), MakeMaterial("Brick", {0.6f, 0.25f, 0.15f, 1}, TexturePattern::Brick));
+    const fs::path pictures = dir / "Pictures";
+    const char* old = std::getenv("XDG_PICTURES_DIR");
+    const std::string keep = old ? old : "";
+    ::setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+    world->Frame(1.0f / 60.0f);
+    EXPECT_EQ(input.screenWidth(), render->width()) << "the renderer keeps the input's screen size";
+    input.InjectKey(Key::F12, true);
+    world->Frame(1.0f / 60.0f);
+    input.InjectKey(Key::F12, false);
+    world->Frame(1.0f / 60.0f);
+    if (old)
+        ::setenv("XDG_PICTURES_DIR", keep.c_str(), 1);
+    else
+        ::unsetenv("XDG_PICTURES_DIR");
+    std::vector<fs::path> shots;
+    for (const auto& e : fs::directory_iterator(pictures)) shots.push_back(e.path());
+    ASSERT_EQ(shots.size(), 1u) << "one key press, one screenshot";
+    EXPECT_EQ(shots[0].extension(), ".png");
+    const Image img = Load(shots[0].string());
+    EXPECT_EQ(img.w, render->width());
 }
