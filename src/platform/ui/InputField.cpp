@@ -120,7 +120,12 @@ void InputField::Start() {
 }
 
 void InputField::OnDisable() {
-    if (m_focused) DeactivateInputField();
+    if (m_focused) {
+        // An inactive object gets no deselect call: end the edit here, then give up the selection.
+        EndEdit();
+        UiSystem* ui = world().GetSystem<UiSystem>();
+        if (ui && ui->selectedGameObject() == &gameObject()) ui->SetSelectedGameObject(nullptr);
+    }
     Selectable::OnDisable();
 }
 

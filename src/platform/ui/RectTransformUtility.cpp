@@ -30,7 +30,8 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransfor
     if (!IsFinite(normal)) return false;
     const UiRay ray = ScreenPointToRay(camera, screenPoint);
     const float denom = glm::dot(ray.direction, normal);
-    if (std::fabs(denom) < 1e-7f) return false;
+    // Edge-on (within about a thousandth of a degree): no usable point.
+    if (std::fabs(denom) < 1e-5f) return false;
     const float t = glm::dot(origin - ray.origin, normal) / denom;
     if (!std::isfinite(t) || t < 0.0f) return false;
     worldPoint = ray.origin + ray.direction * t;

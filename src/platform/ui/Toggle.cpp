@@ -34,6 +34,15 @@ void Toggle::OnDisable() {
     Selectable::OnDisable();
 }
 
+void Toggle::SetGroup(ToggleGroup* g) {
+    if (ToggleGroup* old = group.Get()) old->Unregister(*this);
+    group = g;
+    if (g && isActiveAndEnabled()) {
+        g->Register(*this);
+        if (m_isOn) g->NotifyToggleOn(*this, true);
+    }
+}
+
 void Toggle::Start() { onValueChanged.Validate("toggle '" + gameObject().name + "'"); }
 
 void Toggle::ShowGraphic() {

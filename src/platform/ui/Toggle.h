@@ -21,6 +21,8 @@ public:
     bool isOn() const { return m_isOn; }
     void SetIsOn(bool on) { Set(on, true); }
     void SetIsOnWithoutNotify(bool on) { Set(on, false); }
+    /// Moves the toggle into `group` (null: out of any group).
+    void SetGroup(ToggleGroup* group);
 
     void OnPointerClick(PointerEventData& eventData) override;
 

@@ -9,6 +9,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
+#include "platform/input/InputSystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/FontLibrary.h"
@@ -266,8 +267,7 @@ std::vector<RaycastResult> UiSystem::RaycastAll(Vec2 screenPoint) const {
 
 bool UiSystem::IsPointerOverGameObject(int pointerId) const {
     for (const auto& [id, st] : m_pointers) {
-        if (pointerId >= 0 && id != pointerId) continue;
-        if (pointerId < 0 && !st.down) continue;
+        if ((pointerId >= 0 && id != pointerId) || !st.down) continue;
         if (!RaycastAll(st.data.position).empty()) return true;
     }
     return false;
@@ -289,7 +289,44 @@ void UiSystem::QueueText(const std::string& utf8) {
 
 void UiSystem::QueueKey(const UiKeyEvent& key) { m_queue.emplace_back(key); }
 
+void UiSystem::PullInput() {
+    InputSystem* in = m_world.GetSystem<InputSystem>();
+    if (!in) return;
+    if (!m_screenProvider)
+        m_screen = Vec2(static_cast<float>(std::max(in->screenWidth(), 1)), static_cast<float>(std::max(in->screenHeight(), 1)));
+    for (int i = 0; i < in->touchCount(); ++i) {
+        const Touch& t = in->GetTouch(i);
+        switch (t.phase) {
+            case TouchPhase::Began: PointerDown(t.fingerId, t.position); break;
+            case TouchPhase::Moved: PointerMove(t.fingerId, t.position); break;
+            case TouchPhase::Stationary: break;
+            case TouchPhase::Ended:
+                PointerMove(t.fingerId, t.position);
+                PointerUp(t.fingerId, t.position);
+                break;
+            case TouchPhase::Canceled: QueuePointer({t.fingerId, UiPointerEvent::Phase::Cancel, t.position}); break;
+        }
+    }
+    QueueText(in->inputString());
+    static constexpr std::pair<Key, UiKey> kKeys[] = {
+        {Key::Backspace, UiKey::Backspace}, {Key::Delete, UiKey::Delete}, {Key::Left, UiKey::Left},
+        {Key::Right, UiKey::Right},         {Key::Home, UiKey::Home},     {Key::End, UiKey::End},
+        {Key::Return, UiKey::Return},       {Key::KeypadEnter, UiKey::Return}, {Key::Escape, UiKey::Escape},
+        {Key::Tab, UiKey::Tab},             {Key::A, UiKey::A},           {Key::C, UiKey::C},
+        {Key::V, UiKey::V},                 {Key::X, UiKey::X},
+    };
+    const bool ctrl = in->GetKey(Key::LeftCtrl) || in->GetKey(Key::RightCtrl);
+    const bool shift = in->GetKey(Key::LeftShift) || in->GetKey(Key::RightShift);
+    for (const auto& [key, ui] : kKeys) {
+        if (!in->GetKeyDown(key)) continue;
+        const bool letter = ui == UiKey::A || ui == UiKey::C || ui == UiKey::V || ui == UiKey::X;
+        if (letter && !ctrl) continue;  // plain letters arrive as text
+        QueueKey(UiKeyEvent{ui, ctrl, shift});
+    }
+}
+
 void UiSystem::BeginFrame(World&) {
+    PullInput();
     if (m_inputSource) m_inputSource(*this);
     UpdateLayout();
     ProcessEvents();
@@ -315,6 +352,12 @@ void UiSystem::UpdateTextInputState() {
     const bool want = GetEventHandler<IKeyboardHandler>(m_selected.Get()) == m_selected.Get() && m_selected;
     if (want == m_textInputActive) return;
     m_textInputActive = want;
+    if (InputSystem* in = m_world.GetSystem<InputSystem>()) {
+        if (want)
+            in->StartTextInput();
+        else
+            in->StopTextInput();
+    }
     if (m_textInputHook) m_textInputHook(want);
 }
 
@@ -440,8 +483,7 @@ void UiSystem::ReleasePointer(PointerState& st, Vec2 pos, bool cancelled) {
 void UiSystem::SceneUnloading(World&) {
     m_queue.clear();
     m_pointers.clear();
-    m_selected = nullptr;
-    m_canvases.clear();
+    m_selected = nullptr;  // the old scene's canvases drop out of the list as their objects go
     UpdateTextInputState();
 }
 

@@ -44,7 +44,8 @@ public:
 
     using LensProvider = std::function<bool(const GameObject& camera, CameraLens& lens)>;
     using ScreenSizeProvider = std::function<Vec2()>;
-    /// Called at the start of each frame to move platform events into the queue.
+    /// Called at the start of each frame to move events of another source into the queue (touches,
+    /// text and editing keys of the world's InputSystem are taken without one).
     using InputSource = std::function<void(UiSystem&)>;
     using TextInputHook = std::function<void(bool active)>;
 
@@ -61,7 +62,8 @@ public:
     World& world() const { return m_world; }
 
     // ---- screen and cameras
-    /// Screen size in pixels (1280 × 720 until told otherwise).
+    /// Screen size in pixels: the provider's when set, else the InputSystem's when the world has one,
+    /// else what SetScreenSize gave (1280 × 720 at first).
     Vec2 screenSize() const;
     void SetScreenSize(Vec2 size);
     /// Asks `provider` for the screen size every frame instead (the window's drawable size).
@@ -84,14 +86,15 @@ public:
     /// Pixels a pressed pointer must move before a drag begins.
     float dragThreshold = 10.0f;
 
-    /// True when pointer `pointerId` (any pressed pointer for -1) is over an element that takes input.
+    /// True when pressed pointer `pointerId` (any pressed pointer for -1) is over an element that takes
+    /// input (game code uses it to ignore touches meant for the interface).
     bool IsPointerOverGameObject(int pointerId = -1) const;
     /// The element with keyboard focus, or null.
     GameObject* selectedGameObject() const { return m_selected.Get(); }
     void SetSelectedGameObject(GameObject* go);
     /// True while a selected element takes text (an input field being edited).
     bool textInputActive() const { return m_textInputActive; }
-    /// Told when text input starts and stops (the platform then shows or hides its text input).
+    /// Told when text input starts and stops (the InputSystem, when there is one, is told too).
     void SetTextInputHook(TextInputHook hook) { m_textInputHook = std::move(hook); }
 
     /// Every element under a screen point that takes pointer input, topmost first.
@@ -137,6 +140,7 @@ private:
     };
     using QueuedEvent = std::variant<UiPointerEvent, std::string, UiKeyEvent>;
 
+    void PullInput();
     void ProcessPointer(const UiPointerEvent& e);
     void PressPointer(PointerState& st, Vec2 pos);
     void MovePointer(PointerState& st, Vec2 pos);
