@@ -58,6 +58,7 @@ Signal Finish(Signal dry, float roomSize, float wet, float lowHz, float highHz, 
     out.Mix(room.Process(dry), wet * 3.0f);
     out.LowPass(highHz);
     out.HighPass(lowHz);
+    out.FadeIn(0.0003);
     out.FadeOut(fade);
     out.NormalizePeak(peak);
     return out;

@@ -46,6 +46,7 @@ Signal Shot() {
     out.Mix(room.Process(dry), 0.08f * 3.0f);
     out.LowPass(11000.0f);
     out.HighPass(30.0f);
+    out.FadeIn(0.0003);
     out.FadeOut(0.3);
     out.NormalizePeak(0.9f);
     return out;
@@ -115,6 +116,7 @@ Signal UiClick() {
         s.At(i) = rise * (ping + overtone + body) + tick;
     }
     s.HighPass(200.0f);
+    s.FadeIn(0.0003);
     s.FadeOut(0.01);
     s.NormalizePeak(0.7f);
     return s;
