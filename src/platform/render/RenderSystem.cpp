@@ -80,6 +80,7 @@ RenderSystem::RenderSystem(RenderSettings settings) : m_settings(std::move(setti
 RenderSystem::~RenderSystem() {
     if (m_world) m_world->SetService<RenderRegistry>(nullptr);
     m_batches.clear();
+    m_overlay.reset();
     m_gl.reset();  // needs the context, which the window owns
     m_window.reset();
 }
@@ -420,6 +421,7 @@ RenderStats RenderSystem::GatherOnly(World& world) {
 void RenderSystem::DrawFrame() {
     const auto t0 = std::chrono::steady_clock::now();
     m_gl->Draw(m_frame, m_stats);
+    if (m_overlay) m_overlay->Draw(m_width, m_height);
     m_stats.cpuMilliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/WorldSystem.h"
 #include "platform/render/Environment.h"
 #include "platform/render/RenderFrame.h"
+#include "platform/render/RenderOverlay.h"
 #include "platform/render/RenderRegistry.h"
 #include "platform/render/Window.h"
 
@@ -108,6 +109,12 @@ public:
     /// The folder TakeScreenshot writes into.
     std::string ScreenshotFolder() const;
 
+    // ---- overlay ----
+    /// Installs the overlay drawn after the scene in every frame and screenshot (null removes it). The
+    /// system owns it and destroys it before the GL context goes.
+    void SetOverlay(std::unique_ptr<RenderOverlay> overlay) { m_overlay = std::move(overlay); }
+    RenderOverlay* overlay() const { return m_overlay.get(); }
+
     // ---- statistics ----
     const RenderStats& stats() const { return m_stats; }
     /// Gathers the frame without drawing (headless too) and returns its statistics; for tests and tools.
@@ -143,6 +150,7 @@ private:
     bool m_attached = false;
     std::unique_ptr<Window> m_window;
     std::unique_ptr<GlRenderer> m_gl;
+    std::unique_ptr<RenderOverlay> m_overlay;  // after m_gl: destroyed first
     int m_width = 1280;
     int m_height = 720;
     RenderStats m_stats;
