@@ -28,6 +28,9 @@ namespace eng {
 namespace {
 // Presses of the same object closer together than this count as one multi-click.
 constexpr double kMultiClickSeconds = 0.3;
+// Held editing keys repeat after this long, this often (real seconds).
+constexpr double kRepeatDelay = 0.5;
+constexpr double kRepeatInterval = 1.0 / 30.0;
 
 bool Enabled(const Component* c) { return c && c->enabled() && !c->removed(); }
 }  // namespace
@@ -317,11 +320,29 @@ void UiSystem::PullInput() {
     };
     const bool ctrl = in->GetKey(Key::LeftCtrl) || in->GetKey(Key::RightCtrl);
     const bool shift = in->GetKey(Key::LeftShift) || in->GetKey(Key::RightShift);
+    const double now = m_world.time.realtimeSinceStartup;
     for (const auto& [key, ui] : kKeys) {
         if (!in->GetKeyDown(key)) continue;
         const bool letter = ui == UiKey::A || ui == UiKey::C || ui == UiKey::V || ui == UiKey::X;
         if (letter && !ctrl) continue;  // plain letters arrive as text
         QueueKey(UiKeyEvent{ui, ctrl, shift});
+        if (ui == UiKey::Backspace || ui == UiKey::Delete || ui == UiKey::Left || ui == UiKey::Right) {
+            m_repeatKey = static_cast<int>(key);
+            m_repeatUi = ui;
+            m_nextRepeat = now + kRepeatDelay;
+        }
+    }
+    // Held editing keys repeat, as text editors do (the platform's own repeats are not passed on).
+    if (m_repeatKey != 0) {
+        if (!in->GetKey(static_cast<Key>(m_repeatKey))) {
+            m_repeatKey = 0;
+        } else {
+            for (int guard = 0; now >= m_nextRepeat && guard < 8; ++guard) {
+                QueueKey(UiKeyEvent{m_repeatUi, ctrl, shift});
+                m_nextRepeat += kRepeatInterval;
+            }
+            if (now >= m_nextRepeat) m_nextRepeat = now + kRepeatInterval;
+        }
     }
 }
 

@@ -160,6 +160,9 @@ private:
     std::vector<Ref<Canvas>> m_canvases;
     Ref<GameObject> m_selected;
     bool m_selecting = false;
+    int m_repeatKey = 0;  // eng::Key held for repeats, 0 for none
+    UiKey m_repeatUi = UiKey::Other;
+    double m_nextRepeat = 0.0;
     bool m_textInputActive = false;
     std::string m_clipboard;
     std::unordered_set<std::string> m_warned;
