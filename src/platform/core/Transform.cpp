@@ -48,7 +48,7 @@ void Transform::DetachFromParent() {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == m_parent) return;
     assert(!(parent && parent->IsChildOf(*this)) && "SetParent would make a cycle");
-    assert(!(parent && parent->gameObject().scene() != gameObject().scene()) &&
+    assert(!(parent && &parent->gameObject().scene() != &gameObject().scene()) &&
            "SetParent across scenes (templates and the running scene) is not allowed");
     const bool wasActive = gameObject().activeInHierarchy();
     const Vec3 wp = position();
