@@ -60,6 +60,11 @@ std::shared_ptr<const AudioClip> AudioSource::GetClip() {
     return m_resolved;
 }
 
+float AudioSource::clipLength() {
+    const std::shared_ptr<const AudioClip> c = GetClip();
+    return c ? c->length() : 0.0f;
+}
+
 void AudioSource::Play() {
     AudioSystem* system = FindSystem();
     if (!system) {

@@ -61,7 +61,7 @@ public:
     /// The clip named by `clip`, or null when it names none that loads.
     std::shared_ptr<const AudioClip> GetClip();
     /// Length in seconds of the clip named by `clip` (0 when none loads).
-    float clipLength() { return GetClip() ? GetClip()->length() : 0.0f; }
+    float clipLength();
 
     void OnEnable() override;
     void OnDisable() override;

@@ -134,6 +134,7 @@ std::size_t AudioSystem::clipCount() const {
 GameObject* AudioSystem::ListenerObject(World& world) const {
     for (auto it = m_listeners.rbegin(); it != m_listeners.rend(); ++it)
         if ((*it)->isActiveAndEnabled() && &(*it)->scene() == &world.scene()) return &(*it)->gameObject();
+    if (m_listenerFallback) return m_listenerFallback(world);
     return world.scene().FindWithTag("MainCamera");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -72,11 +73,14 @@ public:
     std::size_t clipCount() const;
 
     // ---- listener and loudness ----
-    /// Where the listener is now: the active AudioListener, else the object tagged "MainCamera", else
-    /// the world origin facing forward.
+    /// Where the listener is now: the active AudioListener, else the object tagged "MainCamera" (or
+    /// what the listener fallback finds), else the world origin facing forward.
     ListenerPose CurrentListener(World& world) const;
     /// The object the listener follows, or null.
     GameObject* ListenerObject(World& world) const;
+    /// Replaces the "MainCamera" tag lookup used when no AudioListener is enabled (for example with
+    /// the renderer's own choice of main camera); an empty function restores the tag lookup.
+    void SetListenerFallback(std::function<GameObject*(World&)> find) { m_listenerFallback = std::move(find); }
     /// Gain of `source` from its volume, spatial blend and distance to the listener (master volume not included).
     float SourceGain(const AudioSource& source) const;
     /// What the listener hears of `source`: master volume × SourceGain; 0 when it is not playing.
@@ -118,6 +122,7 @@ private:
     std::vector<AudioSource*> m_sources;
     std::vector<AudioListener*> m_listeners;  // most recently enabled last
     ListenerPose m_lastListener;
+    std::function<GameObject*(World&)> m_listenerFallback;
 };
 
 }  // namespace eng

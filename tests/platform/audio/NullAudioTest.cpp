@@ -218,6 +218,12 @@ TEST_F(NullAudio, ListenerFollowsAnAudioListenerBeforeTheMainCamera) {
     EXPECT_EQ(audio->CurrentListener(world).position, Vec3(0.0f, 0.0f, 6.0f));
     ears->SetActive(false);
     EXPECT_EQ(audio->ListenerObject(world), camera);
+
+    // A fallback (the renderer's main camera, say) replaces the tag lookup.
+    audio->SetListenerFallback([ears](eng::World&) { return ears; });
+    EXPECT_EQ(audio->ListenerObject(world), ears);
+    audio->SetListenerFallback({});
+    EXPECT_EQ(audio->ListenerObject(world), camera);
 }
 
 TEST_F(NullAudio, ClipsComeFromSoundFoldersByNameAndBadOnesAreRefusedOnce) {
