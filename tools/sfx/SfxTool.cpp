@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     app.add_flag("--list", list, "Print the names of the sounds and exit");
     CLI11_PARSE(app, argc, argv);
 
-    const std::vector<sfx::SoundSpec> set = sfx::SoundSet();
+    const std::vector<sfx::SoundRecipe> set = sfx::SoundSet();
     if (list) {
         for (const auto& s : set) std::cout << s.name << (s.loop ? " (loop)" : "") << "\n";
         return 0;
@@ -46,20 +46,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     nlohmann::json index = nlohmann::json::array();
-    for (const auto& spec : set) {
-        if (!wanted.empty() && !wanted.count(spec.name)) continue;
-        const sfx::Signal signal = spec.make();
+    for (const auto& sound : set) {
+        if (!wanted.empty() && !wanted.count(sound.name)) continue;
+        const sfx::Signal signal = sound.make();
         std::string error;
-        if (!sfx::WavWriter::Write(signal, (dir / (spec.name + ".wav")).string(), error)) {
+        if (!sfx::WavWriter::Write(signal, (dir / (sound.name + ".wav")).string(), error)) {
             spdlog::error("rubble-sfx: {}", error);
             return 1;
         }
-        index.push_back({{"name", spec.name},
-                         {"file", spec.name + ".wav"},
+        index.push_back({{"name", sound.name},
+                         {"file", sound.name + ".wav"},
                          {"seconds", signal.seconds()},
                          {"channels", signal.channels()},
                          {"rate", signal.rate()},
-                         {"loop", spec.loop}});
+                         {"loop", sound.loop}});
     }
     if (wanted.empty()) {
         std::ofstream f(dir / "index.json", std::ios::trunc);

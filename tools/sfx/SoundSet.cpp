@@ -4,8 +4,8 @@
 
 namespace sfx {
 
-std::vector<SoundSpec> SoundSet() {
-    std::vector<SoundSpec> set;
+std::vector<SoundRecipe> SoundSet() {
+    std::vector<SoundRecipe> set;
     const char* sizes[3] = {"small", "medium", "large"};
     for (int i = 0; i < 3; ++i)
         set.push_back({std::string("explosion_") + sizes[i], false, [i] { return Explosion(i); }});

@@ -9,7 +9,7 @@
 namespace sfx {
 
 /// One sound of the game's set.
-struct SoundSpec {
+struct SoundRecipe {
     /// File stem and clip name ("explosion_large").
     std::string name;
     /// True when the sound is made to repeat without a seam.
@@ -18,6 +18,6 @@ struct SoundSpec {
 };
 
 /// Every sound the game uses, in a fixed order.
-std::vector<SoundSpec> SoundSet();
+std::vector<SoundRecipe> SoundSet();
 
 }  // namespace sfx
