@@ -39,6 +39,7 @@ public:
     eng::World& world() { return m_world; }
     eng::ContentStore& content() { return m_content; }
     eng::PrefStore& prefs() { return *m_prefs; }
+    const GameOptions& options() const { return m_options; }
 
 private:
     int RunLoop();

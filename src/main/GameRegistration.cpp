@@ -3,15 +3,98 @@
 #include <spdlog/spdlog.h>
 
 #include "GameApp.h"
+#include "platform/audio/AudioComponents.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/automation/AutomationConsole.h"
+#include "platform/input/InputSystem.h"
+#include "platform/render/RenderComponents.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/ui/UiOverlay.h"
+#include "platform/ui/RegisterUiComponents.h"
+#include "platform/ui/UiSystem.h"
 
-void RegisterGameComponents() {}
+void RegisterGameComponents() {
+    eng::RegisterRenderComponents();
+    eng::RegisterAudioComponents();
+    eng::RegisterUiComponents();
+}
 
-void AddGameSystems(GameApp&) {}
+void AddGameSystems(GameApp& app) {
+    const GameOptions& o = app.options();
+    eng::World& world = app.world();
+    world.AddSystem<eng::InputSystem>(!o.headless);
+    auto& ui = world.AddSystem<eng::UiSystem>(world);
+    eng::RenderSettings rs;
+    rs.headless = o.headless;
+    rs.window.width = o.width;
+    rs.window.height = o.height;
+    rs.window.fullscreen = o.fullscreen;
+    // A screenshot run works without a screen too (SDL's offscreen driver).
+    rs.window.allowOffscreen = !o.screenshot.empty();
+    auto& render = world.AddSystem<eng::RenderSystem>(rs);
+    std::string error;
+    if (!render.Init(world, &error)) spdlog::warn("no window ({}); running without a picture", error);
+    if (!render.headless()) eng::UiOverlay::Install(render, ui);
+    auto& audio = world.AddSystem<eng::AudioSystem>(o.headless ? eng::AudioOutput::Null : eng::AudioOutput::Default);
+    for (const std::string& root : app.content().roots()) audio.AddSearchFolder(root + "/sounds");
+}
 
-void AddAutomationCommands(GameApp&, eng::AutomationConsole&) {}
+void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
+    eng::World& world = app.world();
+    // Input injection, so scripted runs can play the game like a person.
+    console.AddCommand("input", [&world](const nlohmann::json& req) -> nlohmann::json {
+        auto* in = world.GetSystem<eng::InputSystem>();
+        if (!in) return {{"ok", false}, {"error", "no input system"}};
+        const std::string what = req.value("what", std::string());
+        auto pos = [&](const char* k) {
+            const auto& p = req.contains(k) ? req[k] : nlohmann::json::array({0, 0});
+            return eng::Vec2(p.at(0).get<float>(), p.at(1).get<float>());
+        };
+        try {
+            if (what == "key") {
+                const eng::Key key = eng::KeyFromName(req.at("key").get<std::string>());
+                if (key == eng::Key::Unknown) return {{"ok", false}, {"error", "unknown key"}};
+                in->InjectKey(key, req.value("down", true));
+            } else if (what == "mouse") {
+                in->InjectMouseButton(req.value("button", 1), req.value("down", true), pos("position"));
+            } else if (what == "move") {
+                in->InjectMouseMove(pos("position"));
+            } else if (what == "motion") {
+                in->InjectMouseMotion(pos("delta"));
+            } else if (what == "text") {
+                in->InjectText(req.at("text").get<std::string>());
+            } else {
+                return {{"ok", false}, {"error", "\"what\" must be key, mouse, move, motion or text"}};
+            }
+        } catch (const std::exception& e) {
+            return {{"ok", false}, {"error", std::string("bad input request: ") + e.what()}};
+        }
+        return {{"ok", true}};
+    });
+    console.AddCommand("screenshot", [&app](const nlohmann::json& req) -> nlohmann::json {
+        const std::string path = req.value("path", std::string());
+        if (path.empty()) return {{"ok", false}, {"error", "\"screenshot\" needs a \"path\""}};
+        if (!SaveScreenshot(app, path)) return {{"ok", false}, {"error", "nothing is rendered (headless?)"}};
+        return {{"ok", true}, {"path", path}};
+    });
+    console.AddCommand("stats", [&world](const nlohmann::json&) -> nlohmann::json {
+        nlohmann::json out{{"ok", true}};
+        if (auto* r = world.GetSystem<eng::RenderSystem>()) {
+            const auto& s = r->stats();
+            out["drawCalls"] = s.drawCalls;
+            out["triangles"] = s.triangles;
+            out["objectsDrawn"] = s.objectsDrawn;
+        }
+        out["objects"] = world.scene().objectCount();
+        return out;
+    });
+}
 
-bool SaveScreenshot(GameApp&, const std::string& path) {
-    spdlog::warn("no renderer: screenshot {} not written", path);
-    return false;
+bool SaveScreenshot(GameApp& app, const std::string& path) {
+    auto* render = app.world().GetSystem<eng::RenderSystem>();
+    if (!render || render->headless()) {
+        spdlog::warn("no renderer: screenshot {} not written", path);
+        return false;
+    }
+    return render->SaveScreenshot(path);
 }

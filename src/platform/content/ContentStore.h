@@ -21,7 +21,8 @@ namespace eng {
 ///    "scale": ..., "active": ..., "tag": ..., "layer": ..., "fields": {"Destructer": {"hp": 5}}}.
 /// Field values may reference objects of the same file ({"ref": "<id>"}), templates
 /// ({"template": "<name>"}) and materials (by name). A template file holds one object description; a
-/// scene file holds {"name": "...", "objects": [...]}.
+/// scene file holds {"name": "...", "objects": [...]}. In a component description "type" names the
+/// component class, so no component may declare a field named "type".
 class ContentStore {
 public:
     explicit ContentStore(World& world) : m_world(world) {}

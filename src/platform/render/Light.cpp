@@ -35,7 +35,8 @@ void Light::OnDisable() {
 }
 
 void Light::Reflect(TypeBuilder<Light>& t) {
-    t.Field("type", &Light::type)
+    // "type" names the component class in content files, so the light kind is "lightType".
+    t.Field("lightType", &Light::type)
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
         .Field("range", &Light::range)
