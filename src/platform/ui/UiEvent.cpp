@@ -62,6 +62,10 @@ void UiEvent::RemoveListener(int id) {
     std::erase_if(m_listeners, [id](const Entry& e) { return e.id == id; });
 }
 
+void UiEvent::Warn(const std::string& message) const {
+    if (m_warned.insert(message).second) spdlog::warn("{}", message);
+}
+
 void UiEvent::Invoke(const OpArg& value) const {
     // Handlers may change this event (or the control that owns it): work on copies.
     const std::vector<UiBinding> bound = bindings;
@@ -69,7 +73,7 @@ void UiEvent::Invoke(const OpArg& value) const {
         const OpArg& arg = b.arg.set ? b.arg.value : value;
         GameObject* go = b.target.Get();
         if (!go) {
-            spdlog::warn("ui: binding {} skipped: its target object no longer exists", Describe(b));
+            Warn("ui: binding " + Describe(b) + " skipped: its target object no longer exists");
             continue;
         }
         if (IsGameObjectOp(b)) {
@@ -77,17 +81,16 @@ void UiEvent::Invoke(const OpArg& value) const {
             if (b.op == "SetActive" && CoerceArg(arg, ArgKind::Bool, on))
                 go->SetActive(std::get<bool>(on));
             else
-                spdlog::warn("ui: binding GameObject.{} on '{}' refused (only SetActive with a bool)", b.op, go->name);
+                Warn("ui: binding GameObject." + b.op + " on '" + go->name + "' refused (only SetActive with a bool)");
             continue;
         }
         Component* c = FindBoundComponent(*go, b);
         if (!c) {
-            spdlog::warn("ui: binding {} skipped: '{}' has no such component", Describe(b), go->name);
+            Warn("ui: binding " + Describe(b) + " skipped: '" + go->name + "' has no such component");
             continue;
         }
         if (!c->type()->Call(*c, b.op, arg))
-            spdlog::warn("ui: binding {} on '{}' refused: unknown operation or unconvertible argument", Describe(b),
-                         go->name);
+            Warn("ui: binding " + Describe(b) + " on '" + go->name + "' refused: unknown operation or unconvertible argument");
     }
     const std::vector<Entry> listeners = m_listeners;
     for (const Entry& e : listeners) e.fn(value);

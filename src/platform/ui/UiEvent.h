@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Reflect.h"
@@ -63,7 +64,7 @@ public:
 
     /// Calls every bound operation with its fixed argument or with `value`, then every listener.
     /// A binding whose target is gone, whose component or operation is unknown or whose argument does
-    /// not convert is skipped with a logged reason.
+    /// not convert is skipped, with the reason logged the first time (a dragged slider fires often).
     void Invoke(const OpArg& value = {}) const;
 
     /// Logs the bindings that cannot be resolved now (unknown component or operation); `where` names the
@@ -75,8 +76,11 @@ private:
         int id;
         Listener fn;
     };
+    void Warn(const std::string& message) const;
+
     std::vector<Entry> m_listeners;
     int m_nextId = 1;
+    mutable std::unordered_set<std::string> m_warned;
 };
 
 template <>

@@ -168,6 +168,8 @@ TEST_F(BindingTest, BadBindingsAreSkippedWithAReasonAndTheRestStillRun) {
     EXPECT_GE(startWarnings, 2u);
     Tap({50, 50});
     EXPECT_EQ(m->calls, (std::vector<std::string>{"Quality 3"}));
+    Tap({50, 50});  // the same failures again are not logged again
+    EXPECT_EQ(m->calls, (std::vector<std::string>{"Quality 3", "Quality 3"}));
     const std::vector<std::string> lines = log.Lines();
     EXPECT_EQ(lines.size() - startWarnings, 3u);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("NoSuchOp") != std::string::npos; }));

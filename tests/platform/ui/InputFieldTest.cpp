@@ -16,6 +16,9 @@ using eng::Vec2;
 
 class InputFieldTest : public uitest::UiFixture {
 protected:
+    // End any edit while the logs the listeners write into still exist.
+    void TearDown() override { ui.SetSelectedGameObject(nullptr); }
+
     // A field at screen (100, 100), 200 × 30, with a text child inset by 10 px.
     eng::InputField* MakeField(const std::string& initial) {
         eng::Canvas* canvas = MakeCanvas();
