@@ -34,19 +34,23 @@ public:
     }
 };
 
-// The open list's viewport: a drag scrolls the options.
-class Dropdown::List : public Component, public IDragHandler {
+// The open list's viewport: a drag or the mouse wheel scrolls the options.
+class Dropdown::List : public Component, public IDragHandler, public IScrollHandler {
 public:
     Ref<RectTransform> content;
     float viewHeight = 0.0f;
     float contentHeight = 0.0f;
+    float itemHeight = 0.0f;
     void OnDrag(PointerEventData& e) override {
-        RectTransform* c = content.Get();
         const Canvas* canvas = gameObject().GetComponentInParent<Canvas>();
-        if (!c || !canvas) return;
-        const float scale = canvas->rootCanvas()->scaleFactor();
+        if (canvas) ScrollBy(e.delta.y / canvas->rootCanvas()->scaleFactor());
+    }
+    void OnScroll(PointerEventData& e) override { ScrollBy(-e.scrollDelta.y * itemHeight); }
+    void ScrollBy(float units) {
+        RectTransform* c = content.Get();
+        if (!c) return;
         Vec2 p = c->anchoredPosition();
-        p.y = std::clamp(p.y + e.delta.y / scale, 0.0f, std::max(0.0f, contentHeight - viewHeight));
+        p.y = std::clamp(p.y + units, 0.0f, std::max(0.0f, contentHeight - viewHeight));
         c->SetAnchoredPosition(p);
     }
 };
@@ -163,6 +167,7 @@ void Dropdown::Show() {
     scroller->content = crt;
     scroller->viewHeight = viewH;
     scroller->contentHeight = contentH;
+    scroller->itemHeight = item;
 
     const Text* caption = captionText.Get();
     for (std::size_t i = 0; i < options.size(); ++i) {

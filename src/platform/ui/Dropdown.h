@@ -12,9 +12,9 @@ namespace eng {
 class Text;
 
 /// A choice among text options. A click opens a list of the options over the canvas (under a
-/// transparent blocker that closes it on a click elsewhere; a long list scrolls by dragging); choosing
-/// an option sets the value. Every change of the value, by the player or by code through SetValue,
-/// runs `onValueChanged` with the new index once.
+/// transparent blocker that closes it on a click elsewhere; a long list scrolls by dragging or with the
+/// mouse wheel); choosing an option sets the value. Every change of the value, by the player or by code
+/// through SetValue, runs `onValueChanged` with the new index once.
 class Dropdown : public Selectable, public IPointerClickHandler {
 public:
     std::vector<std::string> options;

@@ -27,6 +27,8 @@ public:
     /// Movement since the last event of this pointer.
     Vec2 delta{0.0f};
     Vec2 pressPosition{0.0f};
+    /// Wheel movement of a scroll event (y positive away from the user).
+    Vec2 scrollDelta{0.0f};
     /// The element under the pointer when this event was made.
     RaycastResult pointerCurrentRaycast;
     /// The element under the pointer when it was pressed.

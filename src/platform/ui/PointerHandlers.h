@@ -61,6 +61,13 @@ public:
     virtual void OnEndDrag(PointerEventData& eventData) = 0;
 };
 
+/// The mouse wheel turned over the element.
+class IScrollHandler {
+public:
+    virtual ~IScrollHandler() = default;
+    virtual void OnScroll(PointerEventData& eventData) = 0;
+};
+
 /// The object became the selected one (keyboard focus).
 class ISelectHandler {
 public:

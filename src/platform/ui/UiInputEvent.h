@@ -34,10 +34,12 @@ struct UiKeyEvent {
 /// One change of a pointer (a touch, or the mouse acting as one); positions in screen pixels, origin
 /// bottom-left, y up.
 struct UiPointerEvent {
-    enum class Phase { Down, Move, Up, Cancel };
+    /// Scroll: the mouse wheel turned by `scroll` over `position` (y positive away from the user).
+    enum class Phase { Down, Move, Up, Cancel, Scroll };
     int pointerId = 0;
     Phase phase = Phase::Move;
     Vec2 position{0.0f};
+    Vec2 scroll{0.0f};
 };
 
 }  // namespace eng

@@ -310,6 +310,7 @@ void UiSystem::PullInput() {
             case TouchPhase::Canceled: QueuePointer({t.fingerId, UiPointerEvent::Phase::Cancel, t.position}); break;
         }
     }
+    if (const Vec2 wheel = in->mouseScrollDelta(); wheel != Vec2(0.0f)) Scroll(in->mousePosition(), wheel);
     QueueText(in->inputString());
     static constexpr std::pair<Key, UiKey> kKeys[] = {
         {Key::Backspace, UiKey::Backspace}, {Key::Delete, UiKey::Delete}, {Key::Left, UiKey::Left},
@@ -394,7 +395,24 @@ void UiSystem::SetSelectedGameObject(GameObject* go) {
     UpdateTextInputState();
 }
 
+void UiSystem::ScrollAt(Vec2 pos, Vec2 delta) {
+    const std::vector<RaycastResult> hits = RaycastAll(pos);
+    if (hits.empty()) return;
+    GameObject* go = hits.front().gameObject.Get();
+    const Canvas* canvas = go ? go->GetComponentInParent<Canvas>() : nullptr;
+    PointerEventData d;
+    d.position = pos;
+    d.scrollDelta = delta;
+    d.pointerCurrentRaycast = hits.front();
+    d.enterEventCamera = d.pressEventCamera = canvas ? canvas->eventCamera() : nullptr;
+    Execute<IScrollHandler>(GetEventHandler<IScrollHandler>(go), [&](IScrollHandler& h) { h.OnScroll(d); });
+}
+
 void UiSystem::ProcessPointer(const UiPointerEvent& e) {
+    if (e.phase == UiPointerEvent::Phase::Scroll) {
+        if (std::isfinite(e.scroll.x) && std::isfinite(e.scroll.y)) ScrollAt(e.position, e.scroll);
+        return;
+    }
     PointerState& st = m_pointers[e.pointerId];
     st.data.pointerId = e.pointerId;
     switch (e.phase) {
@@ -405,6 +423,7 @@ void UiSystem::ProcessPointer(const UiPointerEvent& e) {
         case UiPointerEvent::Phase::Move: MovePointer(st, e.position); break;
         case UiPointerEvent::Phase::Up: ReleasePointer(st, e.position, false); break;
         case UiPointerEvent::Phase::Cancel: ReleasePointer(st, e.position, true); break;
+        case UiPointerEvent::Phase::Scroll: break;
     }
 }
 

@@ -79,6 +79,7 @@ public:
     void PointerDown(int pointerId, Vec2 position) { QueuePointer({pointerId, UiPointerEvent::Phase::Down, position}); }
     void PointerMove(int pointerId, Vec2 position) { QueuePointer({pointerId, UiPointerEvent::Phase::Move, position}); }
     void PointerUp(int pointerId, Vec2 position) { QueuePointer({pointerId, UiPointerEvent::Phase::Up, position}); }
+    void Scroll(Vec2 position, Vec2 delta) { QueuePointer({0, UiPointerEvent::Phase::Scroll, position, delta}); }
     void QueueText(const std::string& utf8);
     void QueueKey(const UiKeyEvent& key);
     /// Routes the queued events now (BeginFrame does this; tests may call it between frames).
@@ -145,6 +146,7 @@ private:
     void PressPointer(PointerState& st, Vec2 pos);
     void MovePointer(PointerState& st, Vec2 pos);
     void ReleasePointer(PointerState& st, Vec2 pos, bool cancelled);
+    void ScrollAt(Vec2 pos, Vec2 delta);
     void Hit(PointerState& st, Vec2 pos);
     void UpdateTextInputState();
     void BuildInto(UiDrawList& list);

@@ -272,6 +272,34 @@ TEST_F(ButtonDropdownTest, DropdownListOpensChoosesAndCloses) {
     EXPECT_EQ(dd->captionText->text, "Hills");
 }
 
+TEST_F(ButtonDropdownTest, LongDropdownListScrollsByWheelAndDrag) {
+    eng::Canvas* canvas = MakeCanvas();
+    eng::Image* img = MakeBox(canvas->gameObject(), "Map", {100, 400}, {160, 30});
+    auto* dd = img->gameObject().AddComponent<eng::Dropdown>();
+    for (int i = 0; i < 10; ++i) dd->options.push_back("Map " + std::to_string(i));
+    dd->maxListHeight = 90;  // three items show: the list spans y 310 .. 400
+    Frame();
+    dd->Show();
+    ASSERT_TRUE(dd->expanded());
+    ui.Scroll({180, 350}, {0, -2});  // two notches towards the user: two items down
+    Frame();
+    Tap({180, 385});  // the top row now shows item 2
+    EXPECT_EQ(dd->value(), 2);
+
+    dd->Show();  // opens with the chosen item in view, scrolled as far as it goes towards it
+    ui.PointerDown(0, {180, 385});
+    ui.PointerMove(0, {180, 400});  // past the drag threshold: the list scrolls, no choice
+    ui.PointerMove(0, {180, 445});
+    ui.PointerUp(0, {180, 445});
+    Frame();
+    EXPECT_TRUE(dd->expanded());
+    EXPECT_EQ(dd->value(), 2);
+    ui.Scroll({180, 350}, {0, 100});  // far beyond the top: stops at the first item
+    Frame();
+    Tap({180, 385});
+    EXPECT_EQ(dd->value(), 0);
+}
+
 TEST_F(ButtonDropdownTest, DropdownNearTheBottomOpensUpwards) {
     eng::Canvas* canvas = MakeCanvas();
     eng::Image* img = MakeBox(canvas->gameObject(), "Low", {100, 20}, {160, 30});
