@@ -91,6 +91,8 @@ void Jost::OnPointerDown(eng::PointerEventData& eventData) {
     OnDrag(eventData);
 }
 
+void Jost::OnInitializePotentialDrag(eng::PointerEventData& eventData) { eventData.useDragThreshold = false; }
+
 void Jost::ShowKnobAt(Vec2 anchored) {
     if (joystImg)
         if (eng::RectTransform* r = joystImg->rectTransform()) r->SetAnchoredPosition(anchored);

@@ -14,6 +14,7 @@
 /// Its own image is the touch area, which takes touches only while the stick floats.
 class Jost : public eng::Component,
              public eng::IPointerDownHandler,
+             public eng::IInitializePotentialDragHandler,
              public eng::IDragHandler,
              public eng::IPointerUpHandler {
 public:
@@ -58,6 +59,8 @@ public:
     void Awake() override;
     void Start() override;
     void OnPointerDown(eng::PointerEventData& eventData) override;
+    /// The knob follows from the first pixel of movement (no drag threshold).
+    void OnInitializePotentialDrag(eng::PointerEventData& eventData) override;
     void OnDrag(eng::PointerEventData& eventData) override;
     void OnPointerUp(eng::PointerEventData& eventData) override;
 

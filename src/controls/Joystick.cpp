@@ -37,6 +37,8 @@ void Joystick::Start() {
 
 void Joystick::OnPointerDown(eng::PointerEventData& eventData) { OnDrag(eventData); }
 
+void Joystick::OnInitializePotentialDrag(eng::PointerEventData& eventData) { eventData.useDragThreshold = false; }
+
 eng::GameObject* Joystick::CanvasCamera() const {
     if (!canvas) return nullptr;
     return canvas->renderMode == eng::RenderMode::ScreenSpaceCamera ? canvas->worldCamera.Get() : nullptr;

@@ -14,6 +14,7 @@
 /// the knob and the input snaps to one of the four directions.
 class Joystick : public eng::Component,
                  public eng::IPointerDownHandler,
+                 public eng::IInitializePotentialDragHandler,
                  public eng::IDragHandler,
                  public eng::IPointerUpHandler {
 public:
@@ -58,6 +59,8 @@ public:
 
     void Start() override;
     void OnPointerDown(eng::PointerEventData& eventData) override;
+    /// The knob follows from the first pixel of movement (no drag threshold).
+    void OnInitializePotentialDrag(eng::PointerEventData& eventData) override;
     /// Moves the knob with the pointer; the same for every kind of stick.
     void OnDrag(eng::PointerEventData& eventData) final;
     void OnPointerUp(eng::PointerEventData& eventData) override;

@@ -76,6 +76,9 @@ TEST_P(JoystickTest, DragScalesByRadiusAndCanvasScaleAndLimitsLengthToOne) {
     w.Press(At(home, {30, 40}));
     ExpectVec(st.stick->input, {0.3f, 0.4f}, 1e-4f, "inside the frame");
     ExpectVec(st.knob->anchoredPosition(), Vec2(0.3f, 0.4f) * kRadius * 0.8f, 1e-3f, "knob follows");
+    // A few pixels of movement already count (no drag threshold on the stick).
+    w.Move(At(home, {33, 44}));
+    ExpectVec(st.stick->input, {0.33f, 0.44f}, 1e-4f, "small move");
     // Twice the radius: length 1, knob at handleRange × radius.
     w.Move(At(home, {-2 * kRadius, 0}));
     ExpectVec(st.stick->input, {-1, 0}, 1e-5f, "twice the radius");
