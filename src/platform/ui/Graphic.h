@@ -4,6 +4,7 @@
 #include "platform/core/MathTypes.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/Rect.h"
+#include "platform/ui/Transient.h"
 
 namespace eng {
 
@@ -24,12 +25,12 @@ public:
     /// The nearest enclosing canvas, or null.
     Canvas* canvas() const;
 
-    void SetTint(Vec4 tint) { m_tint = tint; }
-    Vec4 tint() const { return m_tint; }
-    void SetAlphaMultiplier(float a) { m_alphaMultiplier = a; }
-    float alphaMultiplier() const { return m_alphaMultiplier; }
+    void SetTint(Vec4 tint) { m_look->tint = tint; }
+    Vec4 tint() const { return m_look->tint; }
+    void SetAlphaMultiplier(float a) { m_look->alphaMultiplier = a; }
+    float alphaMultiplier() const { return m_look->alphaMultiplier; }
     /// The colour quads are drawn with.
-    Vec4 drawColor() const { return color * m_tint * Vec4(1.0f, 1.0f, 1.0f, m_alphaMultiplier); }
+    Vec4 drawColor() const { return color * m_look->tint * Vec4(1.0f, 1.0f, 1.0f, m_look->alphaMultiplier); }
 
     /// Appends this graphic's quads for rectangle `rect` (its local rectangle).
     virtual void Populate(UiDrawBuilder& builder, const Rect& rect) = 0;
@@ -45,8 +46,11 @@ public:
     }
 
 private:
-    Vec4 m_tint{1.0f};
-    float m_alphaMultiplier = 1.0f;
+    struct Look {
+        Vec4 tint{1.0f};
+        float alphaMultiplier = 1.0f;
+    };
+    Transient<Look> m_look;
 };
 
 }  // namespace eng

@@ -93,11 +93,11 @@ void InputField::Set(const std::string& text, bool notify) {
     const std::u32string filtered = Filter(Decode(text), std::u32string(), 0);
     const std::string next = Encode(filtered);
     const int n = static_cast<int>(filtered.size());
-    m_caret = std::clamp(m_caret, 0, n);
-    m_anchor = std::clamp(m_anchor, 0, n);
+    m_edit->caret = std::clamp(m_edit->caret, 0, n);
+    m_edit->anchor = std::clamp(m_edit->anchor, 0, n);
     if (next == m_text) return;
     m_text = next;
-    if (!m_focused) m_caret = m_anchor = n;
+    if (!m_edit->focused) m_edit->caret = m_edit->anchor = n;
     SyncLabel();
     if (notify) onValueChanged.Invoke(m_text);
 }
@@ -105,7 +105,7 @@ void InputField::Set(const std::string& text, bool notify) {
 void InputField::Awake() {
     Selectable::Awake();
     m_text = Encode(Filter(Decode(m_text), std::u32string(), 0));
-    m_caret = m_anchor = static_cast<int>(Chars().size());
+    m_edit->caret = m_edit->anchor = static_cast<int>(Chars().size());
     if (Text* t = textComponent.Get()) {
         t->horizontalOverflow = HorizontalWrapMode::Overflow;
         t->verticalOverflow = VerticalWrapMode::Overflow;
@@ -120,7 +120,7 @@ void InputField::Start() {
 }
 
 void InputField::OnDisable() {
-    if (m_focused) {
+    if (m_edit->focused) {
         // An inactive object gets no deselect call: end the edit here, then give up the selection.
         EndEdit();
         UiSystem* ui = world().GetSystem<UiSystem>();
@@ -134,10 +134,10 @@ void InputField::SyncLabel() {
     if (Graphic* p = placeholder.Get()) p->SetEnabled(m_text.empty());
 }
 
-void InputField::ResetBlink() { m_blinkStart = world().time.realtimeSinceStartup; }
+void InputField::ResetBlink() { m_edit->blinkStart = world().time.realtimeSinceStartup; }
 
 void InputField::SetCaretPosition(int index) {
-    m_caret = m_anchor = std::clamp(index, 0, static_cast<int>(Chars().size()));
+    m_edit->caret = m_edit->anchor = std::clamp(index, 0, static_cast<int>(Chars().size()));
     ResetBlink();
 }
 
@@ -158,12 +158,12 @@ void InputField::DeactivateInputField() {
 }
 
 void InputField::OnSelect() {
-    if (m_focused || !IsInteractable()) return;
-    m_focused = true;
-    m_before = m_text;
+    if (m_edit->focused || !IsInteractable()) return;
+    m_edit->focused = true;
+    m_edit->before = m_text;
     const int n = static_cast<int>(Chars().size());
-    m_anchor = onFocusSelectAll ? 0 : n;
-    m_caret = n;
+    m_edit->anchor = onFocusSelectAll ? 0 : n;
+    m_edit->caret = n;
     ResetBlink();
     ApplyTint();
 }
@@ -171,22 +171,22 @@ void InputField::OnSelect() {
 void InputField::OnDeselect() { EndEdit(); }
 
 void InputField::EndEdit() {
-    if (!m_focused || m_ending) return;
-    m_ending = true;
-    m_focused = false;
-    m_anchor = m_caret;
+    if (!m_edit->focused || m_edit->ending) return;
+    m_edit->ending = true;
+    m_edit->focused = false;
+    m_edit->anchor = m_edit->caret;
     if (Text* t = textComponent.Get()) t->SetScrollX(0.0f);
     ApplyTint();
     onEndEdit.Invoke(m_text);
-    m_ending = false;
+    m_edit->ending = false;
 }
 
 int InputField::CharAt(const PointerEventData& e) const {
     Text* t = textComponent.Get();
-    if (!t || !t->rectTransform()) return m_caret;
+    if (!t || !t->rectTransform()) return m_edit->caret;
     Vec2 local;
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*t->rectTransform(), e.position, e.pressEventCamera, local))
-        return m_caret;
+        return m_edit->caret;
     const TextLayoutResult& r = t->Layout();
     if (r.stops.empty()) return 0;
     local.x += t->scrollX();
@@ -202,49 +202,49 @@ int InputField::CharAt(const PointerEventData& e) const {
 void InputField::OnPointerDown(PointerEventData& e) {
     Selectable::OnPointerDown(e);
     if (e.button != PointerEventData::InputButton::Left || !IsInteractable()) return;
-    if (!m_focused) {
+    if (!m_edit->focused) {
         ActivateInputField();
         return;
     }
-    m_caret = m_anchor = CharAt(e);
+    m_edit->caret = m_edit->anchor = CharAt(e);
     ResetBlink();
 }
 
 void InputField::OnBeginDrag(PointerEventData& e) {
-    if (!m_focused) return;
+    if (!m_edit->focused) return;
     PointerEventData at = e;
     at.position = e.pressPosition;
-    m_anchor = CharAt(at);
-    m_caret = CharAt(e);
+    m_edit->anchor = CharAt(at);
+    m_edit->caret = CharAt(e);
     ResetBlink();
 }
 
 void InputField::OnDrag(PointerEventData& e) {
-    if (!m_focused) return;
-    m_caret = CharAt(e);
+    if (!m_edit->focused) return;
+    m_edit->caret = CharAt(e);
     ResetBlink();
 }
 
 bool InputField::DeleteSelection() {
-    if (m_caret == m_anchor) return false;
+    if (m_edit->caret == m_edit->anchor) return false;
     std::u32string chars = Chars();
-    const int lo = std::min(m_caret, m_anchor), hi = std::max(m_caret, m_anchor);
+    const int lo = std::min(m_edit->caret, m_edit->anchor), hi = std::max(m_edit->caret, m_edit->anchor);
     chars.erase(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));
     SetChars(chars);
-    m_caret = m_anchor = lo;
+    m_edit->caret = m_edit->anchor = lo;
     return true;
 }
 
 bool InputField::ReplaceSelection(const std::u32string& insert) {
     const std::u32string old = Chars();
-    const int lo = std::min(m_caret, m_anchor), hi = std::max(m_caret, m_anchor);
+    const int lo = std::min(m_edit->caret, m_edit->anchor), hi = std::max(m_edit->caret, m_edit->anchor);
     std::u32string before = old;
     before.erase(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));
     const std::u32string add = Filter(insert, before, static_cast<std::size_t>(lo));
     if (add.empty()) return false;  // nothing typed survives the filter: the selection stays
     before.insert(static_cast<std::size_t>(lo), add);
     SetChars(before);
-    m_caret = m_anchor = lo + static_cast<int>(add.size());
+    m_edit->caret = m_edit->anchor = lo + static_cast<int>(add.size());
     return before != old;
 }
 
@@ -256,30 +256,30 @@ void InputField::Changed() {
 
 std::string InputField::Selected() const {
     const std::u32string chars = Chars();
-    const int lo = std::min(m_caret, m_anchor), hi = std::max(m_caret, m_anchor);
+    const int lo = std::min(m_edit->caret, m_edit->anchor), hi = std::max(m_edit->caret, m_edit->anchor);
     return Encode(chars.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo)));
 }
 
 void InputField::OnTextInput(const std::string& text) {
-    if (!m_focused || readOnly) return;
+    if (!m_edit->focused || readOnly) return;
     if (ReplaceSelection(Decode(text))) Changed();
 }
 
 void InputField::OnKey(const UiKeyEvent& k) {
-    if (!m_focused) return;
+    if (!m_edit->focused) return;
     const int n = static_cast<int>(Chars().size());
-    const int lo = std::min(m_caret, m_anchor), hi = std::max(m_caret, m_anchor);
+    const int lo = std::min(m_edit->caret, m_edit->anchor), hi = std::max(m_edit->caret, m_edit->anchor);
     UiSystem* ui = world().GetSystem<UiSystem>();
     switch (k.key) {
         case UiKey::Backspace:
             if (readOnly) break;
             if (DeleteSelection()) {
                 Changed();
-            } else if (m_caret > 0) {
+            } else if (m_edit->caret > 0) {
                 std::u32string chars = Chars();
-                chars.erase(static_cast<std::size_t>(m_caret - 1), 1);
+                chars.erase(static_cast<std::size_t>(m_edit->caret - 1), 1);
                 SetChars(chars);
-                m_caret = m_anchor = m_caret - 1;
+                m_edit->caret = m_edit->anchor = m_edit->caret - 1;
                 Changed();
             }
             break;
@@ -287,40 +287,40 @@ void InputField::OnKey(const UiKeyEvent& k) {
             if (readOnly) break;
             if (DeleteSelection()) {
                 Changed();
-            } else if (m_caret < n) {
+            } else if (m_edit->caret < n) {
                 std::u32string chars = Chars();
-                chars.erase(static_cast<std::size_t>(m_caret), 1);
+                chars.erase(static_cast<std::size_t>(m_edit->caret), 1);
                 SetChars(chars);
                 Changed();
             }
             break;
         case UiKey::Left:
-            if (k.shift) m_caret = std::max(0, m_caret - 1);
-            else m_caret = m_anchor = (lo != hi ? lo : std::max(0, m_caret - 1));
+            if (k.shift) m_edit->caret = std::max(0, m_edit->caret - 1);
+            else m_edit->caret = m_edit->anchor = (lo != hi ? lo : std::max(0, m_edit->caret - 1));
             ResetBlink();
             break;
         case UiKey::Right:
-            if (k.shift) m_caret = std::min(n, m_caret + 1);
-            else m_caret = m_anchor = (lo != hi ? hi : std::min(n, m_caret + 1));
+            if (k.shift) m_edit->caret = std::min(n, m_edit->caret + 1);
+            else m_edit->caret = m_edit->anchor = (lo != hi ? hi : std::min(n, m_edit->caret + 1));
             ResetBlink();
             break;
         case UiKey::Home:
-            m_caret = 0;
-            if (!k.shift) m_anchor = 0;
+            m_edit->caret = 0;
+            if (!k.shift) m_edit->anchor = 0;
             ResetBlink();
             break;
         case UiKey::End:
-            m_caret = n;
-            if (!k.shift) m_anchor = n;
+            m_edit->caret = n;
+            if (!k.shift) m_edit->anchor = n;
             ResetBlink();
             break;
         case UiKey::Return: DeactivateInputField(); break;
         case UiKey::Escape:
-            if (m_text != m_before) Set(m_before, true);
+            if (m_text != m_edit->before) Set(m_edit->before, true);
             DeactivateInputField();
             break;
         case UiKey::A:
-            if (k.ctrl) m_anchor = 0, m_caret = n;
+            if (k.ctrl) m_edit->anchor = 0, m_edit->caret = n;
             break;
         case UiKey::C:
             if (k.ctrl && lo != hi && ui) ui->SetClipboard(Selected());
@@ -343,7 +343,7 @@ void InputField::LateUpdate() {
     SyncLabel();
     Text* t = textComponent.Get();
     if (!t || !t->rectTransform()) return;
-    if (!m_focused) {
+    if (!m_edit->focused) {
         t->SetScrollX(0.0f);
         return;
     }
@@ -354,7 +354,7 @@ void InputField::LateUpdate() {
         t->SetScrollX(0.0f);
         return;
     }
-    const float x = r.stops[static_cast<std::size_t>(std::clamp(m_caret, 0, static_cast<int>(r.stops.size()) - 1))].x;
+    const float x = r.stops[static_cast<std::size_t>(std::clamp(m_edit->caret, 0, static_cast<int>(r.stops.size()) - 1))].x;
     float scroll = t->scrollX();
     if (x - scroll > rect.xMax()) scroll = x - rect.xMax();
     if (x - scroll < rect.x) scroll = x - rect.x;
@@ -364,11 +364,11 @@ void InputField::LateUpdate() {
 
 void InputField::DrawBeforeChildren(UiDrawBuilder& b, const Rect&) {
     Text* t = textComponent.Get();
-    if (!m_focused || m_caret == m_anchor || !t || !t->rectTransform() || !t->isActiveAndEnabled()) return;
+    if (!m_edit->focused || m_edit->caret == m_edit->anchor || !t || !t->rectTransform() || !t->isActiveAndEnabled()) return;
     const TextLayoutResult& r = t->Layout();
     if (r.stops.empty() || r.lines.empty()) return;
     const int last = static_cast<int>(r.stops.size()) - 1;
-    const int lo = std::clamp(std::min(m_caret, m_anchor), 0, last), hi = std::clamp(std::max(m_caret, m_anchor), 0, last);
+    const int lo = std::clamp(std::min(m_edit->caret, m_edit->anchor), 0, last), hi = std::clamp(std::max(m_edit->caret, m_edit->anchor), 0, last);
     const Rect tr = t->rectTransform()->rect();
     b.SetElement(t->rectTransform()->localToWorld());
     const float x0 = std::max(r.stops[static_cast<std::size_t>(lo)].x - t->scrollX(), tr.x);
@@ -379,15 +379,15 @@ void InputField::DrawBeforeChildren(UiDrawBuilder& b, const Rect&) {
 
 void InputField::DrawAfterChildren(UiDrawBuilder& b, const Rect&) {
     Text* t = textComponent.Get();
-    if (!m_focused || m_caret != m_anchor || !t || !t->rectTransform() || !t->isActiveAndEnabled()) return;
+    if (!m_edit->focused || m_edit->caret != m_edit->anchor || !t || !t->rectTransform() || !t->isActiveAndEnabled()) return;
     if (caretBlinkRate > 0.0f) {
         const double period = 1.0 / caretBlinkRate;
-        const double phase = std::fmod(world().time.realtimeSinceStartup - m_blinkStart, period);
+        const double phase = std::fmod(world().time.realtimeSinceStartup - m_edit->blinkStart, period);
         if (phase >= period * 0.5) return;
     }
     const TextLayoutResult& r = t->Layout();
     if (r.stops.empty() || r.lines.empty()) return;
-    const std::size_t i = static_cast<std::size_t>(std::clamp(m_caret, 0, static_cast<int>(r.stops.size()) - 1));
+    const std::size_t i = static_cast<std::size_t>(std::clamp(m_edit->caret, 0, static_cast<int>(r.stops.size()) - 1));
     const Rect tr = t->rectTransform()->rect();
     const float x = r.stops[i].x - t->scrollX();
     if (x < tr.x - 0.5f || x > tr.xMax() + 0.5f) return;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/ui/Selectable.h"
+#include "platform/ui/Transient.h"
 #include "platform/ui/UiDrawHook.h"
 #include "platform/ui/UiEvent.h"
 
@@ -58,10 +59,10 @@ public:
     /// Replaces the text (cut to the limit and the content type); notifies when it changes.
     void SetText(const std::string& text) { Set(text, true); }
     void SetTextWithoutNotify(const std::string& text) { Set(text, false); }
-    bool isFocused() const { return m_focused; }
+    bool isFocused() const { return m_edit->focused; }
     /// Caret and selection anchor, in characters.
-    int caretPosition() const { return m_caret; }
-    int selectionAnchor() const { return m_anchor; }
+    int caretPosition() const { return m_edit->caret; }
+    int selectionAnchor() const { return m_edit->anchor; }
     /// Sets the caret (and collapses the selection).
     void SetCaretPosition(int index);
     /// Selects the field and starts editing.
@@ -103,12 +104,15 @@ private:
 
     std::string m_text;
     // Editing state (not content).
-    std::string m_before;
-    int m_caret = 0;
-    int m_anchor = 0;
-    bool m_focused = false;
-    bool m_ending = false;
-    double m_blinkStart = 0.0;
+    struct Edit {
+        std::string before;  // the text when the edit began (Escape restores it)
+        int caret = 0;
+        int anchor = 0;
+        bool focused = false;
+        bool ending = false;
+        double blinkStart = 0.0;
+    };
+    Transient<Edit> m_edit;
 };
 
 }  // namespace eng

@@ -10,7 +10,7 @@ namespace eng {
 void Selectable::SetInteractable(bool on) {
     if (m_interactable == on) return;
     m_interactable = on;
-    if (!on) m_pressed = false;
+    if (!on) *m_pressed = false;
     ApplyTint();
 }
 
@@ -23,13 +23,13 @@ bool Selectable::IsSelected() const {
 
 void Selectable::OnPointerDown(PointerEventData& e) {
     if (e.button != PointerEventData::InputButton::Left || !IsInteractable()) return;
-    m_pressed = true;
+    *m_pressed = true;
     ApplyTint();
 }
 
 void Selectable::OnPointerUp(PointerEventData& e) {
     if (e.button != PointerEventData::InputButton::Left) return;
-    m_pressed = false;
+    *m_pressed = false;
     ApplyTint();
 }
 
@@ -40,7 +40,7 @@ void Selectable::Awake() {
 void Selectable::OnEnable() { ApplyTint(); }
 
 void Selectable::OnDisable() {
-    m_pressed = false;
+    *m_pressed = false;
     ApplyTint();
 }
 
@@ -56,7 +56,7 @@ void Selectable::ApplyTint() {
     Vec4 c = colors.normalColor;
     if (!m_interactable)
         c = colors.disabledColor;
-    else if (m_pressed)
+    else if (*m_pressed)
         c = colors.pressedColor;
     else if (isActiveAndEnabled() && IsSelected())
         c = colors.selectedColor;

@@ -4,6 +4,7 @@
 #include "platform/core/Reflect.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/PointerHandlers.h"
+#include "platform/ui/Transient.h"
 
 namespace eng {
 
@@ -43,7 +44,7 @@ public:
     void SetInteractable(bool on);
     /// Interactable, enabled and on an active object.
     bool IsInteractable() const;
-    bool isPressed() const { return m_pressed; }
+    bool isPressed() const { return *m_pressed; }
 
     void OnPointerDown(PointerEventData& eventData) override;
     void OnPointerUp(PointerEventData& eventData) override;
@@ -68,7 +69,7 @@ protected:
     /// True while this control's object is the selected one.
     bool IsSelected() const;
 
-    bool m_pressed = false;
+    Transient<bool> m_pressed;
 
 private:
     bool m_interactable = true;

@@ -133,21 +133,21 @@ void Slider::UpdateDrag(const PointerEventData& e, const GameObject* camera) {
     Vec2 local;
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*click, e.position, camera, local)) return;
     local -= r.position();
-    const float t = std::clamp((local[a] - m_offset[a]) / len, 0.0f, 1.0f);
+    const float t = std::clamp((local[a] - (*m_offset)[a]) / len, 0.0f, 1.0f);
     SetNormalizedValue(reversed() ? 1.0f - t : t);
 }
 
 void Slider::OnPointerDown(PointerEventData& e) {
     if (e.button != PointerEventData::InputButton::Left || !IsInteractable()) return;
     Selectable::OnPointerDown(e);
-    m_offset = Vec2(0.0f);
+    *m_offset = Vec2(0.0f);
     RectTransform* handle = handleRect.Get();
     Vec2 local;
     if (handle && ClickRect() &&
         RectTransformUtility::RectangleContainsScreenPoint(*handle, e.pointerPressRaycast.screenPosition, e.enterEventCamera) &&
         RectTransformUtility::ScreenPointToLocalPointInRectangle(*handle, e.pointerPressRaycast.screenPosition,
                                                                  e.pressEventCamera, local)) {
-        m_offset = local;  // grabbed the handle: keep the grip point under the pointer
+        *m_offset = local;  // grabbed the handle: keep the grip point under the pointer
     } else {
         UpdateDrag(e, e.pressEventCamera);
     }

@@ -60,7 +60,7 @@ private:
     float m_maxValue = 1.0f;
     bool m_wholeNumbers = false;
     float m_value = 0.0f;
-    Vec2 m_offset{0.0f};
+    Transient<Vec2> m_offset;  // grip point on the handle during a drag
 };
 
 }  // namespace eng

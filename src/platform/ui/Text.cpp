@@ -84,7 +84,7 @@ void Text::Populate(UiDrawBuilder& b, const Rect& rect) {
     const Vec4 c = drawColor();
     for (const LaidGlyph& g : r.glyphs) {
         Rect q = g.rect;
-        q.x -= m_scrollX;
+        q.x -= *m_scrollX;
         b.AddGlyph(q, g.uv, c, g.page);
     }
     if (m_clipToRect) b.SetClip(hadClip, oldClip);

@@ -35,8 +35,8 @@ public:
     float preferredHeight();
 
     /// Horizontal scroll of the drawn text (input fields keep the caret in view with it).
-    void SetScrollX(float x) { m_scrollX = x; }
-    float scrollX() const { return m_scrollX; }
+    void SetScrollX(float x) { *m_scrollX = x; }
+    float scrollX() const { return *m_scrollX; }
     /// Clips the drawn glyphs to the text's own rectangle.
     void SetClipToRect(bool clip) { m_clipToRect = clip; }
 
@@ -56,7 +56,7 @@ private:
     const TextLayoutResult& LayoutFor(const Rect& rect, float pixelsPerUnit);
 
     Transient<Cache> m_cache;
-    float m_scrollX = 0.0f;
+    Transient<float> m_scrollX;
     bool m_clipToRect = false;
 };
 

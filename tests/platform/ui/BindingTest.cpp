@@ -13,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 
 namespace {
@@ -142,6 +143,46 @@ TEST_F(BindingTest, BindingsInsideATemplateFollowEachCopy) {
     Tap({20, 120});  // b's button
     EXPECT_TRUE(a->GetComponent<UiTestMenu>()->calls.empty());
     EXPECT_EQ(b->GetComponent<UiTestMenu>()->calls, (std::vector<std::string>{"Count"}));
+}
+
+TEST_F(BindingTest, CopiesCarrySettingsButNotRunTimeState) {
+    eng::Canvas* canvas = MakeCanvas();
+    eng::Image* fieldBg = MakeBox(canvas->gameObject(), "Field", {0, 0}, {200, 40});
+    auto* field = fieldBg->gameObject().AddComponent<eng::InputField>();
+    eng::RectTransform* tr = MakeRect(fieldBg->gameObject(), "Text", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    field->textComponent = tr->gameObject().AddComponent<eng::Text>();
+    field->SetText("7");
+    eng::Image* toggleBg = MakeBox(canvas->gameObject(), "Toggle", {300, 0}, {40, 40});
+    auto* toggle = toggleBg->gameObject().AddComponent<eng::Toggle>();
+    eng::RectTransform* mark = MakeRect(toggleBg->gameObject(), "Mark", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    toggle->graphic = mark->gameObject().AddComponent<eng::Image>();
+    toggle->SetIsOnWithoutNotify(false);
+    Frame();
+    ui.PointerDown(1, {320, 20});  // the toggle held down (a press elsewhere would end the edit)
+    Tap({100, 20});
+    ui.QueueText("8");  // replaces the selected "7"
+    ui.QueueKey({eng::UiKey::Left});
+    Frame();
+    ASSERT_TRUE(field->isFocused());
+    ASSERT_TRUE(toggle->isPressed());
+
+    eng::GameObject* fieldCopy = world.Instantiate(fieldBg->gameObject(), &canvas->transform());
+    eng::GameObject* toggleCopy = world.Instantiate(toggleBg->gameObject(), &canvas->transform());
+    Frame();
+    auto* f2 = fieldCopy->GetComponent<eng::InputField>();
+    ASSERT_EQ(field->caretPosition(), 0);
+    EXPECT_EQ(f2->text(), "8");
+    EXPECT_FALSE(f2->isFocused());
+    EXPECT_EQ(f2->caretPosition(), 1) << "a copy starts with the caret at the end, not where the original's was";
+    EXPECT_EQ(f2->textComponent->text, "8");
+    EXPECT_NE(f2->textComponent.Get(), field->textComponent.Get()) << "the copy shows its text in its own label";
+    auto* t2 = toggleCopy->GetComponent<eng::Toggle>();
+    EXPECT_FALSE(t2->isOn());
+    EXPECT_FALSE(t2->isPressed());
+    EXPECT_FLOAT_EQ(t2->graphic->alphaMultiplier(), 0.0f);
+    EXPECT_FLOAT_EQ(toggleCopy->GetComponent<eng::Image>()->tint().r, t2->colors.normalColor.r);
+    ui.PointerUp(1, {320, 20});
+    Frame();
 }
 
 TEST_F(BindingTest, BadBindingsAreSkippedWithAReasonAndTheRestStillRun) {
