@@ -1,0 +1,211 @@
+#include "platform/physics/ContactTracker.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/FixedJoint.h"
+#include "platform/physics/PhysicsRecords.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace eng {
+
+namespace {
+
+std::uint64_t Key(const ColliderRecord* a, const ColliderRecord* b) {
+    const std::uint32_t x = a->id < b->id ? a->id : b->id, y = a->id < b->id ? b->id : a->id;
+    return (static_cast<std::uint64_t>(x) << 32) | y;
+}
+
+// Messages stop for things whose removal was asked for: they are still simulated until the end of the
+// frame, but nobody hears of them any more.
+bool Listening(const Component* c) { return c && !c->removed() && !c->gameObject().removing(); }
+
+Vec3 VelocityOf(const ColliderRecord* c) { return c->body && !c->trigger ? c->body->preVelocity : Vec3(0.0f); }
+
+Rigidbody* BodyOf(const ColliderRecord* c) { return c->body ? c->body->comp : nullptr; }
+
+}  // namespace
+
+void ContactTracker::Clear() {
+    m_touching.clear();
+    m_overlaps.clear();
+    m_contacts.clear();
+    m_triggers.clear();
+    m_breaks.clear();
+    m_points.clear();
+}
+
+void ContactTracker::Forget(const ColliderRecord* r) {
+    std::erase_if(m_touching, [r](const auto& kv) { return kv.second.a == r || kv.second.b == r; });
+    std::erase_if(m_overlaps, [r](const auto& kv) { return kv.second.a == r || kv.second.b == r; });
+}
+
+void ContactTracker::ForgetOrphans() {
+    auto dead = [](const auto& kv) { return kv.second.a->orphan || kv.second.b->orphan; };
+    std::erase_if(m_touching, dead);
+    std::erase_if(m_overlaps, dead);
+}
+
+void ContactTracker::Sweep(btCollisionDispatcher& dispatcher) {
+    ++m_stamp;
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        auto* i0 = static_cast<ProxyInfo*>(m->getBody0()->getUserPointer());
+        auto* i1 = static_cast<ProxyInfo*>(m->getBody1()->getUserPointer());
+        if (!i0 || !i1) continue;
+        const btManifoldPoint& p = m->getContactPoint(0);
+        ColliderRecord* a = PhysicsWorld::ColliderOf(m->getBody0(), p.m_index0);
+        ColliderRecord* b = PhysicsWorld::ColliderOf(m->getBody1(), p.m_index1);
+        if (!a || !b) continue;
+        if (i0->kind == ProxyInfo::Kind::Trigger || i1->kind == ProxyInfo::Kind::Trigger) {
+            const bool firstIsTrigger = i0->kind == ProxyInfo::Kind::Trigger;
+            Overlapping(*m, firstIsTrigger ? a : b, firstIsTrigger ? b : a, firstIsTrigger);
+        } else {
+            Touching(*m, a, b);
+        }
+    }
+    for (auto it = m_touching.begin(); it != m_touching.end();) {
+        if (it->second.seen != m_stamp) {
+            Ended(it->second);
+            it = m_touching.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_overlaps.begin(); it != m_overlaps.end();) {
+        if (it->second.seen != m_stamp) {
+            Exited(it->second);
+            it = m_overlaps.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ContactTracker::Touching(btPersistentManifold& m, ColliderRecord* a, ColliderRecord* b) {
+    auto [it, fresh] = m_touching.try_emplace(Key(a, b), Pair{a, b, m_stamp});
+    it->second.seen = m_stamp;
+    if (!fresh || !Listening(a->comp) || !Listening(b->comp)) return;
+    ContactMessage msg{true, a->comp, b->comp, BodyOf(a), BodyOf(b), VelocityOf(a) - VelocityOf(b),
+                       static_cast<std::uint32_t>(m_points.size()), 0};
+    for (int k = 0; k < m.getNumContacts(); ++k) {
+        const btManifoldPoint& p = m.getContactPoint(k);
+        // The manifold's normal points from its second object to its first, that is from b to a.
+        m_points.push_back(ContactPoint{ToVec(0.5f * (p.getPositionWorldOnA() + p.getPositionWorldOnB())),
+                                        ToVec(p.m_normalWorldOnB), p.getDistance()});
+        ++msg.pointCount;
+    }
+    m_contacts.push_back(msg);
+}
+
+void ContactTracker::Overlapping(btPersistentManifold& m, ColliderRecord* trigger, ColliderRecord* other, bool) {
+    bool inside = false;
+    for (int k = 0; k < m.getNumContacts() && !inside; ++k) inside = m.getContactPoint(k).getDistance() <= 0.0f;
+    if (!inside) return;
+    auto [it, fresh] = m_overlaps.try_emplace(Key(trigger, other), Pair{trigger, other, m_stamp});
+    it->second.seen = m_stamp;
+    if (!fresh || !Listening(trigger->comp) || !Listening(other->comp)) return;
+    m_triggers.push_back(TriggerMessage{true, trigger->comp, other->comp, BodyOf(trigger), BodyOf(other)});
+}
+
+void ContactTracker::Ended(const Pair& p) {
+    if (!Listening(p.a->comp) || !Listening(p.b->comp)) return;
+    m_contacts.push_back(ContactMessage{false, p.a->comp, p.b->comp, BodyOf(p.a), BodyOf(p.b),
+                                        VelocityOf(p.a) - VelocityOf(p.b), 0, 0});
+}
+
+void ContactTracker::Exited(const Pair& p) {
+    if (!Listening(p.a->comp) || !Listening(p.b->comp)) return;
+    m_triggers.push_back(TriggerMessage{false, p.a->comp, p.b->comp, BodyOf(p.a), BodyOf(p.b)});
+}
+
+void ContactTracker::QueueJointBreak(FixedJoint& joint, float amount) { m_breaks.push_back(BreakMessage{&joint, amount}); }
+
+// Calls `f` on every listening component of `go`, taking the list first (handlers may add components).
+template <class F>
+static void EachComponent(GameObject& go, std::vector<Ref<Component>>& scratch, F&& f) {
+    scratch.clear();
+    for (const auto& c : go.components()) scratch.emplace_back(c.get());
+    for (auto& r : scratch)
+        if (Component* c = r.Get(); c && c->awake() && !c->removed() && c->enabled()) f(*c);
+}
+
+void ContactTracker::Deliver() {
+    std::vector<BreakMessage> breaks;
+    std::vector<TriggerMessage> triggers;
+    std::vector<ContactMessage> contacts;
+    std::vector<ContactPoint> points;
+    breaks.swap(m_breaks);
+    triggers.swap(m_triggers);
+    contacts.swap(m_contacts);
+    points.swap(m_points);
+    for (const BreakMessage& m : breaks) {
+        FixedJoint* j = m.joint.Get();
+        if (!j) continue;
+        GameObject& go = j->gameObject();
+        EachComponent(go, m_recipients, [&](Component& c) { c.OnJointBreak(m.amount); });
+        if (FixedJoint* still = m.joint.Get(); still && !still->removed()) still->scene().Destroy(still);
+    }
+    for (const TriggerMessage& m : triggers) DeliverTrigger(m);
+    for (const ContactMessage& m : contacts) DeliverContact(m, points);
+}
+
+void ContactTracker::DeliverTrigger(const TriggerMessage& m) {
+    Collider* trigger = m.trigger.Get();
+    Collider* other = m.other.Get();
+    if (!Listening(trigger) || !Listening(other)) return;
+    auto send = [&](Collider& self, Rigidbody* selfBody, Collider& them) {
+        auto call = [&](Component& c) {
+            if (m.enter)
+                c.OnTriggerEnter(them);
+            else
+                c.OnTriggerExit(them);
+        };
+        GameObject& own = self.gameObject();
+        EachComponent(own, m_recipients, call);
+        if (selfBody && &selfBody->gameObject() != &own) EachComponent(selfBody->gameObject(), m_recipients, call);
+    };
+    send(*trigger, m.triggerBody.Get(), *other);
+    if (Collider* t = m.trigger.Get(); t && (other = m.other.Get())) send(*other, m.otherBody.Get(), *t);
+}
+
+void ContactTracker::DeliverContact(const ContactMessage& m, const std::vector<ContactPoint>& points) {
+    Collider* a = m.a.Get();
+    Collider* b = m.b.Get();
+    if (!Listening(a) || !Listening(b)) return;
+    auto side = [&](Collider& self, Rigidbody* selfBody, Collider& them, Rigidbody* themBody, Vec3 relative, float flip) {
+        Collision col;
+        col.gameObject = themBody ? &themBody->gameObject() : &them.gameObject();
+        col.collider = &them;
+        col.rigidbody = themBody;
+        col.thisCollider = &self;
+        col.relativeVelocity = relative;
+        col.contacts.reserve(m.pointCount);
+        for (std::uint32_t k = 0; k < m.pointCount; ++k) {
+            ContactPoint p = points[m.firstPoint + k];
+            p.normal *= flip;
+            col.contacts.push_back(p);
+        }
+        auto call = [&](Component& c) {
+            if (m.begin)
+                c.OnCollisionEnter(col);
+            else
+                c.OnCollisionExit(col);
+        };
+        GameObject& own = self.gameObject();
+        EachComponent(own, m_recipients, call);
+        if (selfBody && &selfBody->gameObject() != &own) EachComponent(selfBody->gameObject(), m_recipients, call);
+    };
+    side(*a, m.bodyA.Get(), *b, m.bodyB.Get(), m.relative, 1.0f);
+    a = m.a.Get();
+    b = m.b.Get();
+    if (a && b) side(*b, m.bodyB.Get(), *a, m.bodyA.Get(), -m.relative, -1.0f);
+}
+
+}  // namespace eng

@@ -1,0 +1,83 @@
+#pragma once
+
+// Follows which collider pairs touch and which colliders triggers overlap, from Bullet's contact
+// manifolds after each step, and queues the begin/end and enter/exit messages. Physics-internal.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Collision.h"
+#include "platform/core/Ref.h"
+
+class btCollisionDispatcher;
+class btPersistentManifold;
+
+namespace eng {
+
+class Collider;
+class Component;
+class FixedJoint;
+class Rigidbody;
+struct BodyRecord;
+struct ColliderRecord;
+
+class ContactTracker {
+public:
+    /// Walks the dispatcher's manifolds after one Bullet step and queues the changes.
+    void Sweep(btCollisionDispatcher& dispatcher);
+    /// Forgets every pair that involves `record` (about to be freed), without messages.
+    void Forget(const ColliderRecord* record);
+    /// Forgets pairs of records marked as orphans, in one pass.
+    void ForgetOrphans();
+    void Clear();
+
+    void QueueJointBreak(FixedJoint& joint, float amount);
+    bool HasMessages() const { return !m_breaks.empty() || !m_triggers.empty() || !m_contacts.empty(); }
+    /// Delivers the queued messages: joint breaks, trigger enter/exit, collision enter/exit.
+    void Deliver();
+
+    int touchingCount() const { return static_cast<int>(m_touching.size()); }
+    int overlapCount() const { return static_cast<int>(m_overlaps.size()); }
+
+private:
+    struct Pair {
+        ColliderRecord* a;
+        ColliderRecord* b;
+        std::uint32_t seen;
+    };
+    struct ContactMessage {
+        bool begin;
+        Ref<Collider> a, b;
+        Ref<Rigidbody> bodyA, bodyB;
+        Vec3 relative;  ///< velocity of a relative to b
+        std::uint32_t firstPoint, pointCount;
+    };
+    struct TriggerMessage {
+        bool enter;
+        Ref<Collider> trigger, other;
+        Ref<Rigidbody> triggerBody, otherBody;
+    };
+    struct BreakMessage {
+        Ref<FixedJoint> joint;
+        float amount;
+    };
+
+    void Touching(btPersistentManifold& m, ColliderRecord* a, ColliderRecord* b);
+    void Overlapping(btPersistentManifold& m, ColliderRecord* trigger, ColliderRecord* other, bool triggerIsBody0);
+    void Ended(const Pair& p);
+    void Exited(const Pair& p);
+    void DeliverTrigger(const TriggerMessage& m);
+    void DeliverContact(const ContactMessage& m, const std::vector<ContactPoint>& points);
+
+    std::unordered_map<std::uint64_t, Pair> m_touching;
+    std::unordered_map<std::uint64_t, Pair> m_overlaps;
+    std::uint32_t m_stamp = 0;
+    std::vector<ContactMessage> m_contacts;
+    std::vector<TriggerMessage> m_triggers;
+    std::vector<BreakMessage> m_breaks;
+    std::vector<ContactPoint> m_points;
+    std::vector<Ref<Component>> m_recipients;  // scratch
+};
+
+}  // namespace eng

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/core/MathTypes.h"
+#include "platform/core/WorldSystem.h"
+#include "platform/physics/RaycastHit.h"
+
+namespace eng {
+
+class PhysicsWorld;
+
+/// Tuning of the simulation; the defaults are the measured choice for the game's structures.
+struct PhysicsSettings {
+    /// Longest Bullet step: a fixed step longer than this is split into equal substeps, so welded
+    /// structures hold still at every game speed (0.0103 s, the default-speed step, stays one step).
+    float maxSubstep = 0.0104f;
+    /// Error reduction of fixed joints on all six axes (Bullet's default is 0.2).
+    float jointErp = 0.8f;
+    int solverIterations = 10;
+    /// Speeds are clamped to these after every step.
+    float maxLinearSpeed = 500.0f;
+    float maxAngularSpeed = 50.0f;
+    /// Bodies below this height are taken out of the simulation.
+    float killPlaneY = -1000.0f;
+    /// Bodies slower than these for two seconds fall asleep with their island.
+    float sleepLinearSpeed = 0.5f;
+    float sleepAngularSpeed = 0.5f;
+};
+
+/// The physics of a World: owns the Bullet world, mirrors the scene's Rigidbody, Collider and
+/// FixedJoint components into it, steps it by each fixed step and delivers the step's messages in this
+/// order: joint breaks, trigger enter/exit, collision enter/exit. Changes asked for while stepping or
+/// inside those messages are queued and applied after them. Add with world.AddSystem<PhysicsSystem>().
+class PhysicsSystem : public WorldSystem {
+public:
+    /// Layer of objects that ray casts pass through.
+    static constexpr int kIgnoreRaycastLayer = 2;
+    static constexpr std::uint32_t kAllLayers = 0xffffffffu;
+
+    explicit PhysicsSystem(PhysicsSettings settings = {});
+    ~PhysicsSystem() override;
+    PhysicsSystem(const PhysicsSystem&) = delete;
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+
+    Vec3 gravity() const;
+    void SetGravity(Vec3 g);
+
+    /// Whether objects on layers a and b collide (all pairs do by default).
+    void SetLayerCollision(int a, int b, bool collide);
+    bool GetLayerCollision(int a, int b) const;
+
+    /// The nearest collider hit within `maxDistance` along `direction` from `origin`, skipping trigger
+    /// colliders, layer 2 and layers outside `layerMask`. False when nothing is hit or the ray is bad.
+    bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, std::uint32_t layerMask = kAllLayers);
+
+    /// Rigidbodies in the simulation (dynamic and kinematic).
+    int bodyCount() const;
+    /// Bodies currently awake.
+    int awakeBodyCount() const;
+    /// Collider pairs currently touching, and trigger overlaps.
+    int contactPairCount() const;
+    int triggerOverlapCount() const;
+    /// Joints in the simulation.
+    int jointCount() const;
+
+    const PhysicsSettings& settings() const;
+
+    /// Internal: the Bullet side, for the components of this module.
+    PhysicsWorld& impl() { return *m_impl; }
+
+    // WorldSystem
+    void FixedStep(World& world, float dt) override;
+    void EndFrame(World& world) override;
+    void SceneUnloading(World& world) override;
+    void SceneLoaded(World& world) override;
+
+private:
+    std::unique_ptr<PhysicsWorld> m_impl;
+    bool m_adopted = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,1089 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include <LinearMath/btAabbUtil2.h>
+#include <LinearMath/btTransformUtil.h>
+#include <spdlog/spdlog.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/World.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/ConvexCollider.h"
+#include "platform/physics/FixedJoint.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/ShapeFactory.h"
+#include "platform/physics/SphereCollider.h"
+
+namespace eng {
+
+namespace {
+
+ProxyInfo* InfoOf(const btCollisionObject* o) { return o ? static_cast<ProxyInfo*>(o->getUserPointer()) : nullptr; }
+
+// Broadphase pairs worth a narrow phase: layers that collide, at least one dynamic body (or a trigger
+// on one side), no pair of bodies welded with collisions off, no trigger with its own body or another
+// trigger.
+class PairFilter : public btOverlapFilterCallback {
+public:
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+        ProxyInfo* i0 = InfoOf(o0);
+        ProxyInfo* i1 = InfoOf(o1);
+        if (!i0 || !i1) return true;
+        const bool t0 = i0->kind == ProxyInfo::Kind::Trigger, t1 = i1->kind == ProxyInfo::Kind::Trigger;
+        if (t0 && t1) return false;
+        if (t0 || t1) {
+            auto* trig = static_cast<ColliderRecord*>(t0 ? i0 : i1);
+            ProxyInfo* other = t0 ? i1 : i0;
+            return !(other->kind == ProxyInfo::Kind::Body && trig->body == static_cast<BodyRecord*>(other));
+        }
+        if (o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject()) return false;
+        return o0->checkCollideWith(o1) && o1->checkCollideWith(o0);
+    }
+};
+
+std::uint32_t ChainVersion(const Transform& t) {
+    std::uint32_t sum = 0;
+    for (const Transform* p = &t; p; p = p->parent()) sum += p->version();
+    return sum;
+}
+
+// Versions of the objects from `t` up to (not including) `stop`.
+std::uint32_t ChainVersionBelow(const Transform& t, const Transform* stop) {
+    std::uint32_t sum = 0;
+    for (const Transform* p = &t; p && p != stop; p = p->parent()) sum += p->version();
+    return sum;
+}
+
+int Depth(const Transform& t) {
+    int d = 0;
+    for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+std::uint32_t Mix(std::uint32_t h, std::uint32_t v) { return (h ^ v) * 16777619u; }
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) : m_settings(settings) {
+    m_layerMasks.fill(0xffffffffu);
+    m_config = std::make_unique<btDefaultCollisionConfiguration>();
+    m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
+    // Boxes collide as convex shapes with their rounding margin (not as sharp boxes), so neighbours
+    // that meet only along an edge or at a corner are a few millimetres apart and make no contact.
+    m_dispatcher->registerCollisionCreateFunc(
+        BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
+        m_config->getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE));
+    m_broadphase = std::make_unique<btDbvtBroadphase>();
+    m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
+                                                        m_config.get());
+    m_filter = std::make_unique<PairFilter>();
+    m_world->getPairCache()->setOverlapFilterCallback(m_filter.get());
+    m_world->setGravity(ToBt(m_gravity));
+    m_world->getSolverInfo().m_numIterations = std::max(1, m_settings.solverIterations);
+    // Only objects that move get their bounds refreshed; moved static objects are refreshed by hand.
+    m_world->setForceUpdateAllAabbs(false);
+    m_emptyShape = std::make_unique<btEmptyShape>();
+    InstallNearCallback();
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components are gone by now (the World unloads its scene first); free whatever is left.
+    for (JointRecord* j : m_joints) {
+        if (j->comp) j->comp->m_record = nullptr;
+        UnbuildJoint(*j, false);
+        delete j;
+    }
+    for (ColliderRecord* c : m_colliders) {
+        if (c->comp) c->comp->m_record = nullptr;
+        RemoveLoose(*c);
+        delete c->shape;
+        delete c;
+    }
+    for (BodyRecord* b : m_bodies) {
+        if (b->comp) b->comp->m_record = nullptr;
+        DestroyBody(*b);
+        delete b;
+    }
+}
+
+PhysicsWorld* PhysicsWorld::Of(const Component& c) {
+    auto* sys = c.world().GetSystem<PhysicsSystem>();
+    return sys ? &sys->impl() : nullptr;
+}
+
+float PhysicsWorld::ClampedMass(float mass) { return std::isfinite(mass) ? std::max(mass, 1e-4f) : 1.0f; }
+
+void PhysicsWorld::SetGravity(Vec3 g) {
+    if (!IsFinite(g)) {
+        spdlog::debug("physics: gravity ({}, {}, {}) refused: not finite", g.x, g.y, g.z);
+        return;
+    }
+    m_gravity = g;
+    m_world->setGravity(ToBt(g));
+}
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) {
+        spdlog::debug("physics: layer collision {}-{} refused: layers are 0..31", a, b);
+        return;
+    }
+    const std::uint32_t ba = 1u << a, bb = 1u << b;
+    if (collide) {
+        m_layerMasks[a] |= bb;
+        m_layerMasks[b] |= ba;
+    } else {
+        m_layerMasks[a] &= ~bb;
+        m_layerMasks[b] &= ~ba;
+    }
+    m_relayerMask |= ba | bb;
+}
+
+bool PhysicsWorld::GetLayerCollision(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (m_layerMasks[a] >> b) & 1u;
+}
+
+// ---- registration ---------------------------------------------------------------------------------
+
+void PhysicsWorld::QueueBody(BodyRecord& b) {
+    if (b.queued) return;
+    b.queued = true;
+    m_dirtyBodies.push_back(&b);
+}
+
+void PhysicsWorld::QueueCollider(ColliderRecord& c) {
+    if (c.queued) return;
+    c.queued = true;
+    m_dirtyColliders.push_back(&c);
+}
+
+void PhysicsWorld::QueueJoint(JointRecord& j) {
+    if (j.queued) return;
+    j.queued = true;
+    m_dirtyJoints.push_back(&j);
+}
+
+void PhysicsWorld::AddBody(Rigidbody& rb) {
+    if (rb.m_record) return;
+    auto* b = new BodyRecord;
+    b->comp = &rb;
+    b->slot = m_bodies.size();
+    m_bodies.push_back(b);
+    rb.m_record = b;
+    rb.m_world = this;
+    QueueBody(*b);
+    m_bodyOrderDirty = true;
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& rb) {
+    BodyRecord* b = rb.m_record;
+    if (!b) return;
+    // Keep the velocity so that a body switched off and on again carries on.
+    if (b->body && !b->faulted) {
+        rb.m_velocity = ToVec(b->body->getLinearVelocity());
+        rb.m_angularVelocity = ToVec(b->body->getAngularVelocity());
+    }
+    rb.m_record = nullptr;
+    b->comp = nullptr;
+    b->orphan = true;
+    m_orphans = true;
+}
+
+void PhysicsWorld::BodyMoved(Rigidbody& rb) {
+    if (BodyRecord* b = rb.m_record) {
+        b->topologyDirty = true;
+        QueueBody(*b);
+        m_bodyOrderDirty = true;
+    }
+}
+
+void PhysicsWorld::AddCollider(Collider& c) {
+    if (c.m_record) return;
+    auto* r = new ColliderRecord;
+    r->comp = &c;
+    r->id = m_nextColliderId++;
+    if (m_nextColliderId == 0) m_nextColliderId = 1;
+    r->slot = m_colliders.size();
+    m_colliders.push_back(r);
+    c.m_record = r;
+    c.m_world = this;
+    QueueCollider(*r);
+}
+
+void PhysicsWorld::RemoveCollider(Collider& c) {
+    ColliderRecord* r = c.m_record;
+    if (!r) return;
+    c.m_record = nullptr;
+    r->comp = nullptr;
+    r->orphan = true;
+    m_orphans = true;
+}
+
+void PhysicsWorld::ColliderMoved(Collider& c) {
+    if (ColliderRecord* r = c.m_record) {
+        r->topologyDirty = true;
+        QueueCollider(*r);
+    }
+}
+
+void PhysicsWorld::RefreshCollider(Collider& c) {
+    if (ColliderRecord* r = c.m_record) {
+        r->shapeDirty = true;
+        r->failed = false;
+        if (r->body && !r->trigger) {
+            r->body->shapeDirty = true;
+            QueueBody(*r->body);
+        }
+        QueueCollider(*r);
+    }
+}
+
+void PhysicsWorld::AddJoint(FixedJoint& j) {
+    if (j.m_record || j.m_broken) return;
+    auto* r = new JointRecord;
+    r->comp = &j;
+    r->slot = m_joints.size();
+    m_joints.push_back(r);
+    j.m_record = r;
+    j.m_world = this;
+    QueueJoint(*r);
+}
+
+void PhysicsWorld::RemoveJoint(FixedJoint& j) {
+    JointRecord* r = j.m_record;
+    if (!r) return;
+    j.m_record = nullptr;
+    r->comp = nullptr;
+    r->orphan = true;
+    m_orphans = true;
+}
+
+// ---- safe points ----------------------------------------------------------------------------------
+
+void PhysicsWorld::Flush(bool full) {
+    if (busy()) return;
+    if (m_orphans) ProcessOrphans();
+    if (full) DetectChanges();
+    ResolveTopology();
+    if (m_relayerMask) {
+        const std::uint32_t mask = m_relayerMask;
+        m_relayerMask = 0;
+        for (int layer = 0; layer < 32; ++layer)
+            if (mask & (1u << layer)) ReaddLayer(layer);
+    }
+}
+
+void PhysicsWorld::SceneUnloading() { m_contacts.Clear(); }
+
+template <class T>
+static void SwapRemove(std::vector<T*>& list, T* item) {
+    const std::size_t slot = item->slot;
+    list[slot] = list.back();
+    list[slot]->slot = slot;
+    list.pop_back();
+}
+
+void PhysicsWorld::ProcessOrphans() {
+    m_orphans = false;
+    std::vector<btCollisionObject*> leaving;
+    // Joints first: a body's joints go before the body.
+    for (std::size_t i = 0; i < m_joints.size();) {
+        JointRecord* j = m_joints[i];
+        if (!j->orphan) {
+            ++i;
+            continue;
+        }
+        UnbuildJoint(*j, true);
+        std::erase(m_dirtyJoints, j);
+        SwapRemove(m_joints, j);
+        delete j;
+    }
+    std::vector<BodyRecord*> deadBodies;
+    for (BodyRecord* b : m_bodies)
+        if (b->orphan) deadBodies.push_back(b);
+    std::vector<ColliderRecord*> deadColliders;
+    for (ColliderRecord* c : m_colliders)
+        if (c->orphan) deadColliders.push_back(c);
+
+    for (ColliderRecord* c : deadColliders) {
+        if (c->object && c->inWorld) leaving.push_back(c->object);
+        if (BodyRecord* b = c->body) {
+            auto& list = c->trigger ? b->triggers : b->solids;
+            std::erase(list, c);
+            if (!c->trigger) {
+                b->shapeDirty = true;
+                QueueBody(*b);
+            }
+        }
+    }
+    for (BodyRecord* b : deadBodies) {
+        if (b->body && b->inWorld) leaving.push_back(b->body);
+        for (JointRecord* j : std::vector<JointRecord*>(b->joints)) {
+            UnbuildJoint(*j, true);
+            QueueJoint(*j);
+        }
+        for (ColliderRecord* c : b->solids) {
+            c->body = nullptr;
+            c->childIndex = -1;
+            c->topologyDirty = c->shapeDirty = true;
+            QueueCollider(*c);
+        }
+        for (ColliderRecord* c : b->triggers) {
+            c->body = nullptr;
+            c->topologyDirty = c->shapeDirty = true;
+            QueueCollider(*c);
+        }
+        b->solids.clear();
+        b->triggers.clear();
+    }
+    // Sleeping neighbours of what leaves must not hang in the air.
+    WakePartners(leaving);
+    m_contacts.ForgetOrphans();
+    for (ColliderRecord* c : deadColliders) {
+        RemoveLoose(*c);
+        std::erase(m_dirtyColliders, c);
+        SwapRemove(m_colliders, c);
+        delete c->shape;
+        delete c;
+    }
+    for (BodyRecord* b : deadBodies) {
+        DestroyBody(*b);
+        std::erase(m_dirtyBodies, b);
+        SwapRemove(m_bodies, b);
+        delete b;
+    }
+    if (!deadBodies.empty()) m_bodyOrderDirty = true;
+}
+
+void PhysicsWorld::WakePartners(const std::vector<btCollisionObject*>& removed) {
+    if (removed.empty()) return;
+    std::unordered_set<const btCollisionObject*> gone(removed.begin(), removed.end());
+    btOverlappingPairCache* cache = m_world->getPairCache();
+    const int n = cache->getNumOverlappingPairs();
+    btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    for (int i = 0; i < n; ++i) {
+        auto* o0 = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        const bool g0 = gone.count(o0) > 0, g1 = gone.count(o1) > 0;
+        if (g0 && !g1) o1->activate(true);
+        if (g1 && !g0) o0->activate(true);
+    }
+}
+
+// The nearest enabled body on the object or above it.
+BodyRecord* PhysicsWorld::OwnerOf(const GameObject& go) {
+    for (const Transform* t = &go.transform(); t; t = t->parent())
+        for (const auto& c : t->gameObject().components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()))
+                if (rb->isActiveAndEnabled() && rb->m_record && !rb->m_record->orphan && !rb->m_record->faulted)
+                    return rb->m_record;
+    return nullptr;
+}
+
+void PhysicsWorld::ResolveTopology() {
+    // New, re-parented or re-enabled bodies take over the colliders below them.
+    for (std::size_t i = 0; i < m_dirtyBodies.size(); ++i) {
+        BodyRecord* b = m_dirtyBodies[i];
+        if (!b->topologyDirty || !b->comp) continue;
+        b->topologyDirty = false;
+        std::vector<Collider*> below = b->comp->gameObject().GetComponentsInChildren<Collider>();
+        for (Collider* c : below)
+            if (c->m_record) {
+                c->m_record->topologyDirty = true;
+                QueueCollider(*c->m_record);
+            }
+        b->depth = Depth(b->comp->transform());
+    }
+    // Colliders find their owner.
+    for (std::size_t i = 0; i < m_dirtyColliders.size(); ++i) {
+        ColliderRecord* c = m_dirtyColliders[i];
+        if (c->topologyDirty && c->comp) ResolveOwner(*c);
+    }
+    // Bodies rebuild their shapes (and are created).
+    std::vector<BodyRecord*> bodies;
+    bodies.swap(m_dirtyBodies);
+    bool created = false;
+    for (BodyRecord* b : bodies) {
+        b->queued = false;
+        if (!b->comp || b->faulted) continue;
+        if (!b->body || b->shapeDirty) {
+            created |= !b->body;
+            BuildBody(*b);
+        }
+    }
+    // Static and trigger colliders build their own objects.
+    std::vector<ColliderRecord*> colliders;
+    colliders.swap(m_dirtyColliders);
+    for (ColliderRecord* c : colliders) {
+        c->queued = false;
+        if (!c->comp) continue;
+        if ((c->trigger || !c->body) && (c->shapeDirty || !c->object)) BuildLoose(*c);
+    }
+    // Joints wait for their bodies.
+    if (created)
+        for (JointRecord* j : m_joints)
+            if (!j->inWorld && !j->broken && !j->orphan) QueueJoint(*j);
+    std::vector<JointRecord*> joints;
+    joints.swap(m_dirtyJoints);
+    for (JointRecord* j : joints) {
+        j->queued = false;
+        if (!j->orphan && !j->inWorld && !j->broken) BuildJoint(*j);
+    }
+}
+
+void PhysicsWorld::ResolveOwner(ColliderRecord& c) {
+    c.topologyDirty = false;
+    BodyRecord* owner = OwnerOf(c.comp->gameObject());
+    const bool trigger = c.comp->isTrigger;
+    const bool wasSolidIn = c.body && !c.trigger;
+    if (c.body == owner && c.trigger == trigger) return;
+    // Leave the old place.
+    if (c.body) {
+        auto& list = c.trigger ? c.body->triggers : c.body->solids;
+        std::erase(list, &c);
+        if (wasSolidIn) {
+            c.body->shapeDirty = true;
+            QueueBody(*c.body);
+        }
+    }
+    if (!trigger && owner) RemoveLoose(c);  // a static collider joins a body
+    c.body = owner;
+    c.trigger = trigger;
+    c.childIndex = -1;
+    c.shapeDirty = true;
+    if (owner) {
+        (trigger ? owner->triggers : owner->solids).push_back(&c);
+        if (!trigger) {
+            owner->shapeDirty = true;
+            QueueBody(*owner);
+        }
+    }
+}
+
+btTransform PhysicsWorld::ObjectPose(const Transform& t) const {
+    Quat q = t.rotation();
+    if (!IsFinite(q) || glm::length(q) < 0.5f) q = QuatIdentity();
+    Vec3 p = t.position();
+    if (!IsFinite(p)) p = Vec3(0.0f);
+    return ToBt(p, q);
+}
+
+// Records what a collider's shape was built from, to notice changes cheaply later.
+static void RememberInputs(ColliderRecord& c, Vec3 scale) {
+    const Collider& col = *c.comp;
+    c.shapeKind = col.kind();
+    c.center = col.center;
+    c.isTrigger = col.isTrigger;
+    c.scale = scale;
+    c.layer = col.gameObject().layer();
+    switch (col.kind()) {
+        case Collider::Kind::Box: c.size = static_cast<const BoxCollider&>(col).size; break;
+        case Collider::Kind::Sphere: c.radius = static_cast<const SphereCollider&>(col).radius; break;
+        case Collider::Kind::Convex: {
+            const auto& pts = static_cast<const ConvexCollider&>(col).points;
+            c.pointsData = pts.data();
+            c.pointsCount = pts.size();
+            break;
+        }
+    }
+}
+
+void PhysicsWorld::BuildBody(BodyRecord& b) {
+    b.shapeDirty = false;
+    Rigidbody& rb = *b.comp;
+    const Transform& t = rb.transform();
+    const btTransform objPose = ObjectPose(t);
+    const btTransform objInv = objPose.inverse();
+    struct Part {
+        ColliderRecord* c;
+        LeafShape leaf;
+        btTransform pose;  // shape frame in the body object's frame
+    };
+    std::vector<Part> parts;
+    const bool single = b.solids.size() == 1;
+    for (ColliderRecord* c : b.solids) {
+        const Transform& ct = c->comp->transform();
+        const Vec3 scale = ShapeFactory::ClampScale(ct.lossyScale());
+        RememberInputs(*c, scale);
+        c->chain = ChainVersionBelow(ct, &t);
+        c->shapeDirty = false;
+        Part part{c, {}, {}};
+        std::string error;
+        if (!ShapeFactory::Build(*c->comp, scale, single, part.leaf, error)) {
+            if (!c->failed) spdlog::warn("physics: collider on '{}' ignored: {}", c->comp->gameObject().name, error);
+            c->failed = true;
+            continue;
+        }
+        c->failed = false;
+        const btTransform rel = objInv * ObjectPose(ct);
+        part.pose = rel * btTransform(btQuaternion::getIdentity(), ToBt(c->comp->center * scale)) * part.leaf.shapeInLeaf;
+        parts.push_back(part);
+    }
+    const float mass = ClampedMass(rb.mass);
+    btCollisionShape* root = nullptr;
+    btCompoundShape* compound = nullptr;
+    btTransform offset = btTransform::getIdentity();
+    Vec3 inertia(0.1f);  // per unit mass: a half-metre ball, for a body without colliders
+    std::uint32_t signature = 2166136261u;
+    if (parts.empty()) {
+        root = m_emptyShape.get();
+        signature = Mix(signature, EMPTY_SHAPE_PROXYTYPE);
+    } else if (single && parts.size() == 1) {
+        root = parts[0].leaf.shape;
+        offset = parts[0].pose;
+        const glm::mat3& I = parts[0].leaf.props.inertia;
+        inertia = Vec3(I[0][0], I[1][1], I[2][2]);
+        signature = Mix(signature, static_cast<std::uint32_t>(root->getShapeType()));
+    } else {
+        std::vector<MassProperties> props;
+        std::vector<float> weights;
+        float volume = 0.0f;
+        for (const Part& p : parts) {
+            const btQuaternion q = p.pose.getRotation();
+            props.push_back(p.leaf.props.Transformed(ToQuat(q), ToVec(p.pose.getOrigin())));
+            volume += p.leaf.props.volume;
+        }
+        for (const Part& p : parts)
+            weights.push_back(volume > 0.0f ? mass * p.leaf.props.volume / volume : mass / parts.size());
+        const CombinedMass combined = CombineMasses(props, weights);
+        Quat axes;
+        Vec3 moments;
+        PrincipalAxes(combined.inertia, axes, moments);
+        offset = ToBt(combined.centre, axes);
+        inertia = moments / mass;
+        compound = new btCompoundShape(true, static_cast<int>(parts.size()));
+        const btTransform offInv = offset.inverse();
+        signature = Mix(signature, COMPOUND_SHAPE_PROXYTYPE);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            compound->addChildShape(offInv * parts[i].pose, parts[i].leaf.shape);
+            signature = Mix(signature, static_cast<std::uint32_t>(parts[i].leaf.shape->getShapeType()));
+        }
+        root = compound;
+    }
+    inertia = glm::max(inertia, Vec3(1e-6f));
+    // Swap the leaves in: the colliders own them.
+    for (ColliderRecord* c : b.solids) {
+        c->childIndex = -1;
+        c->inBody = btTransform::getIdentity();
+    }
+    std::vector<btCollisionShape*> oldLeaves;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        ColliderRecord* c = parts[i].c;
+        if (c->shape) oldLeaves.push_back(c->shape);
+        c->shape = parts[i].leaf.shape;
+        c->childIndex = compound ? static_cast<int>(i) : -1;
+        c->inBody = offset.inverse() * parts[i].pose;
+    }
+    // Keep the solids list in child order (failed colliders at the end, outside the shape).
+    std::vector<ColliderRecord*> ordered;
+    for (const Part& p : parts) ordered.push_back(p.c);
+    for (ColliderRecord* c : b.solids)
+        if (std::find(ordered.begin(), ordered.end(), c) == ordered.end()) {
+            if (c->shape) oldLeaves.push_back(c->shape);
+            c->shape = nullptr;
+            ordered.push_back(c);
+        }
+    b.solids = ordered;
+
+    btCompoundShape* oldCompound = b.compound;
+    const bool structureChanged = b.body && signature != b.signature;
+    b.root = root;
+    b.compound = compound;
+    b.signature = signature;
+    b.offset = offset;
+    b.inertia = inertia;
+    b.mass = mass;
+    btVector3 aabbMin, aabbMax;
+    root->getAabb(btTransform::getIdentity(), aabbMin, aabbMax);
+    const float radius = std::max(0.01f, root->getAngularMotionDisc());
+    b.snapRadius = radius;
+    b.snapTolerance = std::min(5e-4f, 0.002f * radius);
+    b.chain = ChainVersion(t);
+    b.layer = rb.gameObject().layer();
+    b.depth = Depth(t);
+    if (!b.body) {
+        CreateBody(b);
+    } else {
+        b.body->setCollisionShape(root);
+        if (structureChanged) m_broadphase->getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(), m_dispatcher.get());
+        ApplySettings(b, true);
+        const btTransform pose = objPose * offset;
+        b.body->setWorldTransform(pose);
+        b.body->setInterpolationWorldTransform(pose);
+        b.body->activate(true);
+        m_world->updateSingleAabb(b.body);
+        Snapshot(b, pose, true);
+    }
+    // Colliders that can sit in a small fast piece get continuous collision detection.
+    if (!parts.empty()) {
+        const btVector3 ext = aabbMax - aabbMin;
+        const float thin = std::max(0.002f, std::min({ext.x(), ext.y(), ext.z()}));
+        b.body->setCcdMotionThreshold(0.5f * thin);
+        b.body->setCcdSweptSphereRadius(0.4f * thin);
+    } else {
+        b.body->setCcdMotionThreshold(0.0f);
+    }
+    delete oldCompound;
+    for (btCollisionShape* s : oldLeaves) delete s;
+    b.shapeMass.volume = 0.0f;
+    for (const Part& p : parts) b.shapeMass.volume += p.leaf.props.volume;
+}
+
+void PhysicsWorld::CreateBody(BodyRecord& b) {
+    Rigidbody& rb = *b.comp;
+    const btTransform pose = ObjectPose(rb.transform()) * b.offset;
+    btRigidBody::btRigidBodyConstructionInfo info(b.mass, nullptr, b.root, ToBt(b.inertia * b.mass));
+    info.m_startWorldTransform = pose;
+    info.m_linearSleepingThreshold = m_settings.sleepLinearSpeed;
+    info.m_angularSleepingThreshold = m_settings.sleepAngularSpeed;
+    b.body = new btRigidBody(info);
+    b.body->setUserPointer(static_cast<ProxyInfo*>(&b));
+    b.kinematic = false;
+    b.useGravity = true;
+    b.drag = b.angularDrag = b.dampingStep = -1.0f;
+    b.lastKinematic = pose;
+    if (rb.isKinematic) {
+        b.kinematic = true;
+        b.body->setMassProps(0.0f, btVector3(0, 0, 0));
+        b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    }
+    m_world->addRigidBody(b.body, static_cast<int>(1u << b.layer), static_cast<int>(m_layerMasks[b.layer]));
+    b.inWorld = true;
+    ApplySettings(b, true);
+    if (!b.kinematic) {
+        if (IsFinite(rb.m_velocity)) b.body->setLinearVelocity(ToBt(rb.m_velocity));
+        if (IsFinite(rb.m_angularVelocity)) b.body->setAngularVelocity(ToBt(rb.m_angularVelocity));
+    }
+    rb.m_velocity = rb.m_angularVelocity = Vec3(0.0f);
+    b.body->activate(true);
+    Snapshot(b, pose, true);
+    m_bodyOrderDirty = true;
+}
+
+void PhysicsWorld::DestroyBody(BodyRecord& b) {
+    for (JointRecord* j : std::vector<JointRecord*>(b.joints)) UnbuildJoint(*j, true);
+    if (b.body) {
+        if (b.inWorld) m_world->removeRigidBody(b.body);
+        delete b.body;
+        b.body = nullptr;
+    }
+    b.inWorld = false;
+    delete b.compound;
+    b.compound = nullptr;
+    b.root = nullptr;
+}
+
+void PhysicsWorld::ApplySettings(BodyRecord& b, bool force) {
+    Rigidbody& rb = *b.comp;
+    btRigidBody* body = b.body;
+    if (rb.isKinematic != b.kinematic) SetKinematic(b, rb.isKinematic);
+    const float mass = ClampedMass(rb.mass);
+    if ((force || mass != b.mass) && !b.kinematic) {
+        b.mass = mass;
+        body->setMassProps(mass, ToBt(b.inertia * mass));
+        body->updateInertiaTensor();
+    }
+    if (force || rb.useGravity != b.useGravity) {
+        b.useGravity = rb.useGravity;
+        int flags = body->getFlags();
+        if (b.useGravity) {
+            body->setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(ToBt(m_gravity));
+        } else {
+            body->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(btVector3(0, 0, 0));
+        }
+        body->activate(true);
+    }
+    const float h = m_stepDt > 0.0f ? m_stepDt : 0.01f;
+    if (force || rb.drag != b.drag || rb.angularDrag != b.angularDrag || h != b.dampingStep) {
+        b.drag = rb.drag;
+        b.angularDrag = rb.angularDrag;
+        b.dampingStep = h;
+        // Bullet damps by v *= (1 - d)^h; choose d so that one step gives v *= 1 - drag * h.
+        auto damping = [h](float drag) {
+            if (!std::isfinite(drag) || drag <= 0.0f) return 0.0f;
+            const float keep = std::max(0.0f, 1.0f - drag * h);
+            return keep <= 0.0f ? 1.0f : 1.0f - std::pow(keep, 1.0f / h);
+        };
+        body->setDamping(damping(rb.drag), damping(rb.angularDrag));
+    }
+    const int layer = rb.gameObject().layer();
+    if (layer != b.layer) {
+        b.layer = layer;
+        Readd(b);
+    }
+}
+
+void PhysicsWorld::SetKinematic(BodyRecord& b, bool kinematic) {
+    // Bullet needs the body out of the world to change its kind; its joints go out first.
+    btRigidBody* body = b.body;
+    for (JointRecord* j : b.joints)
+        if (j->inWorld) m_world->removeConstraint(j->constraint);
+    m_world->removeRigidBody(body);
+    b.kinematic = kinematic;
+    if (kinematic) {
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setMassProps(0.0f, btVector3(0, 0, 0));
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        b.lastKinematic = body->getWorldTransform();
+    } else {
+        body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        b.mass = ClampedMass(b.comp->mass);
+        body->setMassProps(b.mass, ToBt(b.inertia * b.mass));
+    }
+    body->updateInertiaTensor();
+    m_world->addRigidBody(body, static_cast<int>(1u << b.layer), static_cast<int>(m_layerMasks[b.layer]));
+    for (JointRecord* j : b.joints)
+        if (j->inWorld) m_world->addConstraint(j->constraint, j->collisionDisabled);
+    b.useGravity = !b.comp->useGravity;  // re-applied by the caller's gravity check
+    body->activate(true);
+    b.Bump();
+}
+
+void PhysicsWorld::Readd(BodyRecord& b) {
+    if (!b.body || !b.inWorld) return;
+    m_world->removeRigidBody(b.body);
+    m_world->addRigidBody(b.body, static_cast<int>(1u << b.layer), static_cast<int>(m_layerMasks[b.layer]));
+    b.body->activate(true);
+    b.Bump();
+}
+
+void PhysicsWorld::ReaddLayer(int layer) {
+    for (BodyRecord* b : m_bodies)
+        if (b->body && b->inWorld && b->layer == layer) Readd(*b);
+    for (ColliderRecord* c : m_colliders)
+        if (c->object && c->inWorld && c->layer == layer) {
+            m_world->removeCollisionObject(c->object);
+            m_world->addCollisionObject(c->object, static_cast<int>(1u << layer), static_cast<int>(m_layerMasks[layer]));
+            c->Bump();
+        }
+}
+
+void PhysicsWorld::BuildLoose(ColliderRecord& c) {
+    c.shapeDirty = false;
+    const Transform& ct = c.comp->transform();
+    const Vec3 scale = ShapeFactory::ClampScale(ct.lossyScale());
+    RememberInputs(c, scale);
+    LeafShape leaf;
+    std::string error;
+    if (!ShapeFactory::Build(*c.comp, scale, false, leaf, error)) {
+        if (!c.failed) spdlog::warn("physics: collider on '{}' ignored: {}", c.comp->gameObject().name, error);
+        c.failed = true;
+        RemoveLoose(c);
+        delete c.shape;
+        c.shape = nullptr;
+        return;
+    }
+    c.failed = false;
+    const btTransform local =
+        btTransform(btQuaternion::getIdentity(), ToBt(c.comp->center * scale)) * leaf.shapeInLeaf;
+    btTransform pose = ObjectPose(ct) * local;
+    if (c.trigger && c.body) {
+        const Transform& bt = c.body->comp->transform();
+        c.chain = ChainVersionBelow(ct, &bt);
+        c.inBody = (ObjectPose(bt) * c.body->offset).inverse() * pose;
+        if (c.body->body) pose = c.body->body->getWorldTransform() * c.inBody;
+    } else {
+        c.chain = ChainVersion(ct);
+        c.inBody = local;  // for a static collider: the shape in the object frame
+    }
+    const bool newObject = !c.object;
+    const int oldType = c.shape ? c.shape->getShapeType() : -1;
+    btCollisionShape* oldShape = c.shape;
+    c.shape = leaf.shape;
+    if (newObject) {
+        c.object = new btCollisionObject();
+        c.object->setUserPointer(static_cast<ProxyInfo*>(&c));
+    }
+    c.kind = c.trigger ? ProxyInfo::Kind::Trigger : ProxyInfo::Kind::Static;
+    c.object->setCollisionShape(c.shape);
+    c.object->setWorldTransform(pose);
+    c.object->setInterpolationWorldTransform(pose);
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    c.object->setCollisionFlags(flags);
+    // Triggers stay awake so they see sleeping bodies and static colliders; statics sleep.
+    c.object->forceActivationState(c.trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    if (!c.inWorld) {
+        m_world->addCollisionObject(c.object, static_cast<int>(1u << c.layer), static_cast<int>(m_layerMasks[c.layer]));
+        c.inWorld = true;
+    } else {
+        if (oldType != c.shape->getShapeType())
+            m_broadphase->getOverlappingPairCache()->cleanProxyFromPairs(c.object->getBroadphaseHandle(), m_dispatcher.get());
+        m_world->updateSingleAabb(c.object);
+        // Bodies resting on a changed static collider must notice.
+        WakePartners({c.object});
+    }
+    delete oldShape;
+    const float radius = std::max(0.01f, c.shape->getAngularMotionDisc());
+    c.snapRadius = radius;
+    c.Bump();
+}
+
+void PhysicsWorld::RemoveLoose(ColliderRecord& c) {
+    if (!c.object) return;
+    if (c.inWorld) m_world->removeCollisionObject(c.object);
+    c.inWorld = false;
+    delete c.object;
+    c.object = nullptr;
+}
+
+void PhysicsWorld::Teleport(BodyRecord& b) {
+    const btTransform pose = ObjectPose(b.comp->transform()) * b.offset;
+    if (b.kinematic) {
+        // Moving a kinematic body gives it the velocity of that move, so it pushes what it meets.
+        const float dt = m_stepDt > 0.0f ? m_stepDt : 0.01f;
+        btVector3 lin, ang;
+        btTransformUtil::calculateVelocity(b.lastKinematic, pose, dt, lin, ang);
+        b.body->setLinearVelocity(lin);
+        b.body->setAngularVelocity(ang);
+        b.lastKinematic = pose;
+    }
+    b.body->setWorldTransform(pose);
+    b.body->setInterpolationWorldTransform(pose);
+    b.body->activate(true);
+    m_world->updateSingleAabb(b.body);
+    Snapshot(b, pose, true);
+}
+
+// ---- joints ---------------------------------------------------------------------------------------
+
+void PhysicsWorld::BuildJoint(JointRecord& j) {
+    FixedJoint& jc = *j.comp;
+    if (!jc.isActiveAndEnabled()) return;
+    Rigidbody* own = jc.gameObject().GetComponent<Rigidbody>();
+    BodyRecord* a = own ? own->m_record : nullptr;
+    if (!a || !a->body || !a->inWorld || a->faulted) return;  // waits for its body
+    const Handle wanted = jc.connectedBody.handle();
+    Rigidbody* other = jc.connectedBody.Get();
+    if (!(wanted == Handle{}) && !other) {
+        // The connected body no longer exists: the joint goes with it.
+        j.broken = true;
+        if (!jc.removed()) jc.scene().Destroy(&jc);
+        return;
+    }
+    BodyRecord* b = other ? other->m_record : nullptr;
+    if (other && (!b || !b->body || !b->inWorld || b->faulted)) return;  // waits for the other body
+    if (b == a) {
+        spdlog::warn("physics: FixedJoint on '{}' connects its body to itself; ignored", jc.gameObject().name);
+        j.broken = true;
+        return;
+    }
+    const btTransform& ta = a->body->getWorldTransform();
+    btTransform frameB;
+    btVector3 weld = ta.getOrigin();
+    if (b) {
+        const btTransform& tb = b->body->getWorldTransform();
+        frameB = tb.inverse() * ta;
+        weld = 0.5f * (ta.getOrigin() + tb.getOrigin());
+    } else {
+        frameB = ta;
+    }
+    j.weldInA = ToVec(ta.inverse() * weld);
+    j.constraint = new btFixedConstraint(*a->body, b ? *b->body : btTypedConstraint::getFixedBody(),
+                                         btTransform::getIdentity(), frameB);
+    for (int axis = 0; axis < 6; ++axis) j.constraint->setParam(BT_CONSTRAINT_STOP_ERP, m_settings.jointErp, axis);
+    j.measured = std::isfinite(jc.breakForce) || std::isfinite(jc.breakTorque);
+    if (j.measured) {
+        j.constraint->setJointFeedback(&j.feedback);
+        j.constraint->enableFeedback(true);
+    }
+    j.feedback.m_appliedForceBodyA.setZero();
+    j.feedback.m_appliedTorqueBodyA.setZero();
+    j.collisionDisabled = !jc.enableCollision;
+    j.connected = wanted;
+    m_world->addConstraint(j.constraint, j.collisionDisabled);
+    j.inWorld = true;
+    j.a = a;
+    j.b = b;
+    a->joints.push_back(&j);
+    if (b) b->joints.push_back(&j);
+    if (b && j.collisionDisabled)
+        m_broadphase->getOverlappingPairCache()->removeOverlappingPair(a->body->getBroadphaseHandle(),
+                                                                      b->body->getBroadphaseHandle(), m_dispatcher.get());
+    a->body->activate(true);
+    if (b) b->body->activate(true);
+}
+
+void PhysicsWorld::UnbuildJoint(JointRecord& j, bool wake) {
+    if (!j.constraint) return;
+    if (j.inWorld) m_world->removeConstraint(j.constraint);
+    j.inWorld = false;
+    delete j.constraint;
+    j.constraint = nullptr;
+    BodyRecord* a = j.a;
+    BodyRecord* b = j.b;
+    if (a) std::erase(a->joints, &j);
+    if (b) std::erase(b->joints, &j);
+    j.a = j.b = nullptr;
+    if (wake) {
+        if (a && a->body) a->body->activate(true);
+        if (b && b->body) b->body->activate(true);
+    }
+    if (j.collisionDisabled) AllowPairAgain(a, b);
+}
+
+void PhysicsWorld::AllowPairAgain(BodyRecord* a, BodyRecord* b) {
+    if (!a || !b || !a->body || !b->body || !a->inWorld || !b->inWorld) return;
+    btBroadphaseProxy* pa = a->body->getBroadphaseHandle();
+    btBroadphaseProxy* pb = b->body->getBroadphaseHandle();
+    if (!pa || !pb) return;
+    // The broadphase only looks for new pairs when something moves; two still neighbours need the
+    // pair put back by hand (the filter still decides).
+    if (TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax))
+        m_broadphase->getOverlappingPairCache()->addOverlappingPair(pa, pb);
+}
+
+// ---- body operations ------------------------------------------------------------------------------
+
+btRigidBody* PhysicsWorld::Live(const Rigidbody& rb) {
+    BodyRecord* b = rb.m_record;
+    return b && b->body && b->inWorld && !b->faulted ? b->body : nullptr;
+}
+
+Vec3 PhysicsWorld::Velocity(const Rigidbody& rb) const {
+    if (btRigidBody* body = Live(rb)) return ToVec(body->getLinearVelocity());
+    return rb.m_velocity;
+}
+
+Vec3 PhysicsWorld::AngularVelocity(const Rigidbody& rb) const {
+    if (btRigidBody* body = Live(rb)) return ToVec(body->getAngularVelocity());
+    return rb.m_angularVelocity;
+}
+
+void PhysicsWorld::SetVelocity(Rigidbody& rb, Vec3 v) {
+    if (btRigidBody* body = Live(rb)) {
+        body->setLinearVelocity(ToBt(v));
+        body->activate(true);
+    } else {
+        rb.m_velocity = v;
+    }
+}
+
+void PhysicsWorld::SetAngularVelocity(Rigidbody& rb, Vec3 w) {
+    if (btRigidBody* body = Live(rb)) {
+        body->setAngularVelocity(ToBt(w));
+        body->activate(true);
+    } else {
+        rb.m_angularVelocity = w;
+    }
+}
+
+void PhysicsWorld::AddForce(Rigidbody& rb, Vec3 f, ForceMode mode) {
+    BodyRecord* b = rb.m_record;
+    if (!b || b->faulted) return;
+    const float mass = ClampedMass(rb.mass);
+    switch (mode) {
+        case ForceMode::Force:
+        case ForceMode::Acceleration:
+            b->force += mode == ForceMode::Force ? f : f * mass;
+            b->hasForce = true;
+            if (b->body) b->body->activate(true);
+            break;
+        case ForceMode::Impulse: SetVelocity(rb, Velocity(rb) + f / mass); break;
+        case ForceMode::VelocityChange: SetVelocity(rb, Velocity(rb) + f); break;
+    }
+}
+
+void PhysicsWorld::AddTorque(Rigidbody& rb, Vec3 t, ForceMode mode) {
+    BodyRecord* b = rb.m_record;
+    if (!b || b->faulted) return;
+    switch (mode) {
+        case ForceMode::Force:
+            b->torque += t;
+            b->hasForce = true;
+            if (b->body) b->body->activate(true);
+            break;
+        case ForceMode::Acceleration:
+        case ForceMode::Impulse:
+        case ForceMode::VelocityChange: {
+            // Through the world inertia: an acceleration or velocity change scales by the inertia,
+            // an impulse divides by it.
+            btRigidBody* body = Live(rb);
+            if (!body) {
+                if (mode == ForceMode::VelocityChange) rb.m_angularVelocity += t;
+                return;
+            }
+            const btMatrix3x3& invI = body->getInvInertiaTensorWorld();
+            if (mode == ForceMode::Impulse) {
+                SetAngularVelocity(rb, AngularVelocity(rb) + ToVec(invI * ToBt(t)));
+            } else if (mode == ForceMode::VelocityChange) {
+                SetAngularVelocity(rb, AngularVelocity(rb) + t);
+            } else {
+                b->torque += ToVec(invI.inverse() * ToBt(t));
+                b->hasForce = true;
+                body->activate(true);
+            }
+            break;
+        }
+    }
+}
+
+bool PhysicsWorld::IsSleeping(const Rigidbody& rb) const {
+    btRigidBody* body = Live(rb);
+    return body && body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void PhysicsWorld::WakeUp(Rigidbody& rb) {
+    if (btRigidBody* body = Live(rb)) body->activate(true);
+}
+
+void PhysicsWorld::Sleep(Rigidbody& rb) {
+    if (btRigidBody* body = Live(rb)) {
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        body->setActivationState(ISLAND_SLEEPING);
+    }
+}
+
+Vec3 PhysicsWorld::WorldCenterOfMass(const Rigidbody& rb) const {
+    if (btRigidBody* body = Live(rb)) return ToVec(body->getWorldTransform().getOrigin());
+    const BodyRecord* b = rb.m_record;
+    const btTransform pose = ObjectPose(rb.transform()) * (b ? b->offset : btTransform::getIdentity());
+    return ToVec(pose.getOrigin());
+}
+
+int PhysicsWorld::bodyCount() const {
+    int n = 0;
+    for (const BodyRecord* b : m_bodies) n += b->comp && b->inWorld && !b->faulted ? 1 : 0;
+    return n;
+}
+
+int PhysicsWorld::awakeBodyCount() const {
+    int n = 0;
+    for (const BodyRecord* b : m_bodies) n += b->comp && b->inWorld && !b->faulted && b->body->isActive() ? 1 : 0;
+    return n;
+}
+
+int PhysicsWorld::jointCount() const {
+    int n = 0;
+    for (const JointRecord* j : m_joints) n += j->inWorld ? 1 : 0;
+    return n;
+}
+
+ColliderRecord* PhysicsWorld::ColliderOf(const btCollisionObject* object, int childIndex) {
+    ProxyInfo* info = InfoOf(object);
+    if (!info) return nullptr;
+    if (info->kind != ProxyInfo::Kind::Body) return static_cast<ColliderRecord*>(info);
+    auto* b = static_cast<BodyRecord*>(info);
+    if (b->solids.empty()) return nullptr;
+    if (!b->compound) return b->solids[0];
+    if (childIndex < 0 || childIndex >= static_cast<int>(b->solids.size())) return nullptr;
+    ColliderRecord* c = b->solids[static_cast<std::size_t>(childIndex)];
+    return c->childIndex == childIndex ? c : nullptr;
+}
+
+}  // namespace eng

@@ -1,0 +1,163 @@
+#pragma once
+
+// The Bullet world behind PhysicsSystem: records of the scene's physics components, their
+// mirroring into Bullet at safe points, the stepping and the queries. Physics-internal.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/core/MathTypes.h"
+#include "platform/physics/ContactTracker.h"
+#include "platform/physics/ForceMode.h"
+#include "platform/physics/PhysicsRecords.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/RaycastHit.h"
+
+namespace eng {
+
+class Collider;
+class FixedJoint;
+class Rigidbody;
+class GameObject;
+class Scene;
+class Transform;
+
+class PhysicsWorld {
+public:
+    explicit PhysicsWorld(const PhysicsSettings& settings);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// The physics world of the component's World, or null when it has no PhysicsSystem.
+    static PhysicsWorld* Of(const Component& c);
+
+    const PhysicsSettings& settings() const { return m_settings; }
+    Vec3 gravity() const { return m_gravity; }
+    void SetGravity(Vec3 g);
+    void SetLayerCollision(int a, int b, bool collide);
+    bool GetLayerCollision(int a, int b) const;
+
+    // Components tell the world about themselves.
+    void AddBody(Rigidbody& rb);
+    void RemoveBody(Rigidbody& rb);
+    void BodyMoved(Rigidbody& rb);  ///< re-parented
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c);
+    void ColliderMoved(Collider& c);  ///< re-parented
+    void RefreshCollider(Collider& c);
+    void AddJoint(FixedJoint& j);
+    void RemoveJoint(FixedJoint& j);
+
+    // Body operations (the component forwards them).
+    Vec3 Velocity(const Rigidbody& rb) const;
+    Vec3 AngularVelocity(const Rigidbody& rb) const;
+    void SetVelocity(Rigidbody& rb, Vec3 v);
+    void SetAngularVelocity(Rigidbody& rb, Vec3 w);
+    void AddForce(Rigidbody& rb, Vec3 f, ForceMode mode);
+    void AddTorque(Rigidbody& rb, Vec3 t, ForceMode mode);
+    bool IsSleeping(const Rigidbody& rb) const;
+    void WakeUp(Rigidbody& rb);
+    void Sleep(Rigidbody& rb);
+    Vec3 WorldCenterOfMass(const Rigidbody& rb) const;
+    /// Mass of the body as simulated (the field, clamped).
+    static float ClampedMass(float mass);
+
+    /// One fixed step of `dt`: apply changes, substep, write poses back, deliver messages, apply the
+    /// changes the messages asked for.
+    void FixedStep(float dt);
+    /// Applies queued changes when it is safe (not stepping, not delivering).
+    void Flush(bool full);
+    /// Drops everything about the scene being unloaded.
+    void SceneUnloading();
+
+    bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, std::uint32_t layerMask);
+
+    int bodyCount() const;
+    int awakeBodyCount() const;
+    int jointCount() const;
+    const ContactTracker& contacts() const { return m_contacts; }
+
+    /// The collider a manifold point's side stands for.
+    static ColliderRecord* ColliderOf(const btCollisionObject* object, int childIndex);
+    /// The engine collision layer bits a layer collides with.
+    std::uint32_t layerMask(int layer) const { return m_layerMasks[static_cast<std::size_t>(layer)]; }
+    bool busy() const { return m_stepping || m_delivering; }
+
+private:
+    friend struct PhysicsWorldAccess;
+
+    // Structure (PhysicsWorld.cpp)
+    void QueueBody(BodyRecord& b);
+    void QueueCollider(ColliderRecord& c);
+    void QueueJoint(JointRecord& j);
+    void ProcessOrphans();
+    void ResolveTopology();
+    void ResolveOwner(ColliderRecord& c);
+    void AttachSolid(ColliderRecord& c, BodyRecord* body);
+    void BuildBody(BodyRecord& b);
+    void CreateBody(BodyRecord& b);
+    void DestroyBody(BodyRecord& b);
+    void BuildLoose(ColliderRecord& c);
+    void RemoveLoose(ColliderRecord& c);
+    void ApplySettings(BodyRecord& b, bool force);
+    void SetKinematic(BodyRecord& b, bool kinematic);
+    void Readd(BodyRecord& b);
+    void BuildJoint(JointRecord& j);
+    void UnbuildJoint(JointRecord& j, bool wake);
+    void DestroyJoint(JointRecord& j);
+    void AllowPairAgain(BodyRecord* a, BodyRecord* b);
+    void WakePartners(const std::vector<btCollisionObject*>& removed);
+    void Teleport(BodyRecord& b);
+    btTransform ObjectPose(const Transform& t) const;
+    void ReaddLayer(int layer);
+    static BodyRecord* OwnerOf(const GameObject& go);
+    static btRigidBody* Live(const Rigidbody& rb);
+
+    // Per step (PhysicsWorldStep.cpp)
+    void DetectChanges();
+    void Substep(float h, bool last);
+    void BeforeSubstep(float h);
+    void AfterSubstep(float h);
+    void CheckJoints();
+    void Fault(BodyRecord& b, const char* why);
+    void WriteBack();
+    void UpdateTriggerPoses();
+    void Snapshot(ProxyInfo& p, const btTransform& pose, bool force);
+    void InstallNearCallback();
+    void SortBodies();
+
+    PhysicsSettings m_settings;
+    Vec3 m_gravity{0.0f, -9.81f, 0.0f};
+    std::array<std::uint32_t, 32> m_layerMasks;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> m_config;
+    std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+    std::unique_ptr<btDbvtBroadphase> m_broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+    std::unique_ptr<btOverlapFilterCallback> m_filter;
+    std::unique_ptr<btEmptyShape> m_emptyShape;
+
+    std::vector<BodyRecord*> m_bodies;
+    std::vector<BodyRecord*> m_nested;  ///< bodies below other bodies, parents first
+    std::vector<ColliderRecord*> m_colliders;
+    std::vector<JointRecord*> m_joints;
+    std::vector<BodyRecord*> m_dirtyBodies;
+    std::vector<ColliderRecord*> m_dirtyColliders;
+    std::vector<JointRecord*> m_dirtyJoints;
+    bool m_orphans = false;
+    bool m_bodyOrderDirty = false;
+    std::uint32_t m_relayerMask = 0;  ///< layers whose objects must be re-added to the broadphase
+    std::uint32_t m_nextColliderId = 1;
+    bool m_stepping = false;
+    bool m_delivering = false;
+    float m_stepDt = 0.0f;
+    ContactTracker m_contacts;
+};
+
+}  // namespace eng

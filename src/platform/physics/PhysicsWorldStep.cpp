@@ -1,0 +1,428 @@
+// PhysicsWorld: what happens every fixed step (change detection, substeps, guards, joint checks,
+// pose write-back) and the queries.
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include <spdlog/spdlog.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/ConvexCollider.h"
+#include "platform/physics/FixedJoint.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/ShapeFactory.h"
+#include "platform/physics/SphereCollider.h"
+
+namespace eng {
+
+namespace {
+
+std::uint32_t ChainVersion(const Transform& t) {
+    std::uint32_t sum = 0;
+    for (const Transform* p = &t; p; p = p->parent()) sum += p->version();
+    return sum;
+}
+
+std::uint32_t ChainVersionBelow(const Transform& t, const Transform* stop) {
+    std::uint32_t sum = 0;
+    for (const Transform* p = &t; p && p != stop; p = p->parent()) sum += p->version();
+    return sum;
+}
+
+// True when the collider's own data differ from what its shape was built from.
+bool InputsChanged(const ColliderRecord& c) {
+    const Collider& col = *c.comp;
+    if (col.center != c.center) return true;
+    switch (col.kind()) {
+        case Collider::Kind::Box: return static_cast<const BoxCollider&>(col).size != c.size;
+        case Collider::Kind::Sphere: return static_cast<const SphereCollider&>(col).radius != c.radius;
+        case Collider::Kind::Convex: {
+            const auto& pts = static_cast<const ConvexCollider&>(col).points;
+            return pts.data() != c.pointsData || pts.size() != c.pointsCount;
+        }
+    }
+    return false;
+}
+
+// A pair that was found apart and whose objects have not moved since needs no narrow phase: the
+// cache key is made of both objects' snapshot numbers (0 and 1 mean "none").
+int CacheKey(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t k = a * 2654435761u + b * 2246822519u;
+    if (k < 2) k += 2;
+    return static_cast<int>(k);
+}
+
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto* i0 = static_cast<ProxyInfo*>(o0->getUserPointer());
+    auto* i1 = static_cast<ProxyInfo*>(o1->getUserPointer());
+    thread_local btManifoldArray manifolds;
+    if (!i0 || !i1) {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    if (i0->kind == ProxyInfo::Kind::Trigger || i1->kind == ProxyInfo::Kind::Trigger) {
+        // Overlaps of triggers are judged afresh every step: stale points of a moved or resized
+        // trigger would report colliders it has left.
+        if (pair.m_algorithm) {
+            manifolds.resize(0);
+            pair.m_algorithm->getAllContactManifolds(manifolds);
+            for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+        }
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    const int key = CacheKey(i0->snapVersion, i1->snapVersion);
+    if (pair.m_internalTmpValue == key) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    pair.m_internalTmpValue = 0;
+    if (!pair.m_algorithm) return;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i)
+        if (manifolds[i]->getNumContacts() > 0) return;
+    // Apart: drop the algorithm and its empty manifolds until one of the two moves.
+    pair.m_internalTmpValue = key;
+    pair.m_algorithm->~btCollisionAlgorithm();
+    dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+    pair.m_algorithm = nullptr;
+}
+
+bool FiniteBt(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+}  // namespace
+
+void PhysicsWorld::InstallNearCallback() { m_dispatcher->setNearCallback(&NearCallback); }
+
+void PhysicsWorld::Snapshot(ProxyInfo& p, const btTransform& pose, bool force) {
+    if (!force) {
+        const float moved = (pose.getOrigin() - p.snapPose.getOrigin()).length();
+        const btMatrix3x3 d = pose.getBasis() * p.snapPose.getBasis().transpose();
+        const float turned = std::sqrt(std::max(0.0f, 3.0f - (d[0][0] + d[1][1] + d[2][2])));
+        if (moved + turned * p.snapRadius <= p.snapTolerance) return;
+    }
+    p.snapPose = pose;
+    p.Bump();
+}
+
+void PhysicsWorld::DetectChanges() {
+    for (BodyRecord* b : m_bodies) {
+        if (!b->comp || !b->body || !b->inWorld || b->faulted || b->shapeDirty) continue;
+        ApplySettings(*b, false);
+        const Transform& t = b->comp->transform();
+        const std::uint32_t chain = ChainVersion(t);
+        const bool moved = chain != b->chain;
+        bool rebuild = false;
+        for (ColliderRecord* c : b->solids) {
+            if (!c->comp) continue;
+            if (c->comp->isTrigger != c->trigger) {
+                c->topologyDirty = true;
+                QueueCollider(*c);
+                rebuild = true;
+                continue;
+            }
+            if (InputsChanged(*c)) rebuild = true;
+            const Transform& ct = c->comp->transform();
+            if (&ct != &t && ChainVersionBelow(ct, &t) != c->chain) rebuild = true;
+        }
+        if (moved) {
+            b->chain = chain;
+            for (ColliderRecord* c : b->solids)
+                if (!rebuild && c->comp && ShapeFactory::ClampScale(c->comp->transform().lossyScale()) != c->scale)
+                    rebuild = true;
+        }
+        if (rebuild) {
+            b->shapeDirty = true;
+            QueueBody(*b);
+        } else if (moved) {
+            Teleport(*b);
+        } else if (b->kinematic && b->body->isActive()) {
+            // A kinematic body that was not moved stands still and may sleep.
+            b->body->setLinearVelocity(btVector3(0, 0, 0));
+            b->body->setAngularVelocity(btVector3(0, 0, 0));
+            b->body->setActivationState(ISLAND_SLEEPING);
+        }
+    }
+    for (ColliderRecord* c : m_colliders) {
+        if (!c->comp || c->shapeDirty) continue;
+        if (c->comp->isTrigger != c->trigger) {
+            c->topologyDirty = true;
+            QueueCollider(*c);
+            continue;
+        }
+        if (!c->object || !c->inWorld) continue;  // solids are the body's business
+        if (InputsChanged(*c)) {
+            c->shapeDirty = true;
+            QueueCollider(*c);
+            continue;
+        }
+        const Transform& ct = c->comp->transform();
+        const int layer = c->comp->gameObject().layer();
+        if (layer != c->layer) {
+            c->layer = layer;
+            m_world->removeCollisionObject(c->object);
+            m_world->addCollisionObject(c->object, static_cast<int>(1u << layer), static_cast<int>(m_layerMasks[layer]));
+            c->Bump();
+        }
+        if (c->trigger && c->body) {
+            if (ChainVersionBelow(ct, &c->body->comp->transform()) != c->chain) {
+                c->shapeDirty = true;
+                QueueCollider(*c);
+            }
+            continue;
+        }
+        const std::uint32_t chain = ChainVersion(ct);
+        if (chain == c->chain) continue;
+        if (ShapeFactory::ClampScale(ct.lossyScale()) != c->scale) {
+            c->shapeDirty = true;
+            QueueCollider(*c);
+            continue;
+        }
+        c->chain = chain;
+        const btTransform pose = ObjectPose(ct) * c->inBody;
+        c->object->setWorldTransform(pose);
+        c->object->setInterpolationWorldTransform(pose);
+        m_world->updateSingleAabb(c->object);
+        c->Bump();
+    }
+    for (JointRecord* j : m_joints) {
+        if (!j->comp || j->broken) continue;
+        FixedJoint& jc = *j->comp;
+        if (!j->inWorld) continue;
+        if (!(jc.connectedBody.handle() == j->connected) || jc.enableCollision == j->collisionDisabled) {
+            // Re-made with the new settings, from the bodies' current placement.
+            UnbuildJoint(*j, true);
+            QueueJoint(*j);
+            continue;
+        }
+        const bool measured = std::isfinite(jc.breakForce) || std::isfinite(jc.breakTorque);
+        if (measured != j->measured) {
+            j->measured = measured;
+            j->constraint->setJointFeedback(measured ? &j->feedback : nullptr);
+            j->constraint->enableFeedback(measured);
+            j->feedback.m_appliedForceBodyA.setZero();
+            j->feedback.m_appliedTorqueBodyA.setZero();
+        }
+    }
+}
+
+void PhysicsWorld::FixedStep(float dt) {
+    if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+    const float longest = m_settings.maxSubstep > 0.0f ? m_settings.maxSubstep : dt;
+    const int substeps = std::clamp(static_cast<int>(std::ceil(dt / longest - 1e-4f)), 1, 64);
+    const float h = dt / static_cast<float>(substeps);
+    m_stepDt = h;
+    Flush(true);
+    m_stepping = true;
+    for (int s = 0; s < substeps; ++s) {
+        BeforeSubstep(h);
+        m_world->stepSimulation(h, 0, h);
+        AfterSubstep(h);
+        CheckJoints();
+        m_contacts.Sweep(*m_dispatcher);
+    }
+    for (BodyRecord* b : m_bodies)
+        if (b->hasForce) {
+            b->force = b->torque = Vec3(0.0f);
+            b->hasForce = false;
+        }
+    WriteBack();
+    m_stepping = false;
+    if (m_contacts.HasMessages()) {
+        m_delivering = true;
+        m_contacts.Deliver();
+        m_delivering = false;
+    }
+    Flush(false);
+}
+
+void PhysicsWorld::BeforeSubstep(float) {
+    for (BodyRecord* b : m_bodies) {
+        if (!b->inWorld || b->faulted) continue;
+        btRigidBody* body = b->body;
+        if (b->hasForce && !b->kinematic) {
+            body->applyCentralForce(ToBt(b->force));
+            body->applyTorque(ToBt(b->torque));
+        }
+        if (body->isActive()) {
+            b->preVelocity = ToVec(body->getLinearVelocity());
+            Snapshot(*b, body->getWorldTransform(), false);
+        } else {
+            b->preVelocity = Vec3(0.0f);
+        }
+        for (ColliderRecord* c : b->triggers)
+            if (c->object && c->inWorld) {
+                const btTransform pose = body->getWorldTransform() * c->inBody;
+                c->object->setWorldTransform(pose);
+                c->object->setInterpolationWorldTransform(pose);
+            }
+    }
+}
+
+void PhysicsWorld::AfterSubstep(float) {
+    const float maxV = m_settings.maxLinearSpeed, maxW = m_settings.maxAngularSpeed;
+    for (BodyRecord* b : m_bodies) {
+        if (!b->inWorld || b->faulted || b->kinematic) continue;
+        btRigidBody* body = b->body;
+        if (!body->isActive()) continue;
+        const btVector3& p = body->getWorldTransform().getOrigin();
+        if (body->getActivationState() == DISABLE_SIMULATION || !FiniteBt(p) || !FiniteBt(body->getLinearVelocity()) ||
+            !FiniteBt(body->getAngularVelocity())) {
+            Fault(*b, "its state is no longer finite");
+            continue;
+        }
+        if (p.y() < m_settings.killPlaneY) {
+            Fault(*b, "it fell below the kill plane");
+            continue;
+        }
+        const btVector3 v = body->getLinearVelocity();
+        const float speed = v.length();
+        if (speed > maxV) body->setLinearVelocity(v * (maxV / speed));
+        const btVector3 w = body->getAngularVelocity();
+        const float spin = w.length();
+        if (spin > maxW) body->setAngularVelocity(w * (maxW / spin));
+    }
+}
+
+void PhysicsWorld::Fault(BodyRecord& b, const char* why) {
+    spdlog::warn("physics: body of '{}' taken out of the simulation: {}", b.comp ? b.comp->gameObject().name : "?", why);
+    for (JointRecord* j : std::vector<JointRecord*>(b.joints)) {
+        UnbuildJoint(*j, true);
+        QueueJoint(*j);
+    }
+    if (b.inWorld) m_world->removeRigidBody(b.body);
+    b.inWorld = false;
+    b.faulted = true;
+    for (ColliderRecord* c : b.triggers)
+        if (c->object && c->inWorld) {
+            m_world->removeCollisionObject(c->object);
+            c->inWorld = false;
+        }
+}
+
+void PhysicsWorld::CheckJoints() {
+    for (JointRecord* j : m_joints) {
+        if (!j->inWorld || !j->measured || !j->comp) continue;
+        BodyRecord* a = j->a;
+        BodyRecord* b = j->b;
+        // A sleeping island was not solved: its feedback is from before it slept.
+        if (!a->body->isActive() && !(b && b->body->isActive())) continue;
+        const btVector3& f = j->feedback.m_appliedForceBodyA;
+        const btVector3& t = j->feedback.m_appliedTorqueBodyA;
+        // Bullet reports the torque about A's centre of mass; the weld carries it about the weld point.
+        const btVector3 r = a->body->getWorldTransform().getBasis() * ToBt(j->weldInA);
+        const btVector3 weldTorque = t - r.cross(f);
+        FixedJoint& jc = *j->comp;
+        jc.m_force = ToVec(f);
+        jc.m_torque = ToVec(weldTorque);
+        const float force = f.length(), torque = weldTorque.length();
+        const bool overForce = force > jc.breakForce, overTorque = torque > jc.breakTorque;
+        if (!overForce && !overTorque) continue;
+        UnbuildJoint(*j, true);
+        j->broken = true;
+        jc.m_broken = true;
+        m_contacts.QueueJointBreak(jc, overForce ? force : torque);
+    }
+}
+
+void PhysicsWorld::SortBodies() {
+    m_bodyOrderDirty = false;
+    std::unordered_set<const GameObject*> owners;
+    for (BodyRecord* b : m_bodies)
+        if (b->comp && b->inWorld) owners.insert(&b->comp->gameObject());
+    m_nested.clear();
+    for (BodyRecord* b : m_bodies) {
+        b->nested = false;
+        if (!b->comp) continue;
+        for (const Transform* p = b->comp->transform().parent(); p; p = p->parent())
+            if (owners.count(&p->gameObject())) {
+                b->nested = true;
+                break;
+            }
+        if (b->nested) m_nested.push_back(b);
+    }
+    std::stable_sort(m_nested.begin(), m_nested.end(),
+                     [](const BodyRecord* x, const BodyRecord* y) { return x->depth < y->depth; });
+}
+
+void PhysicsWorld::WriteBack() {
+    if (m_bodyOrderDirty) SortBodies();
+    auto write = [](BodyRecord& b) {
+        const btTransform pose = b.body->getWorldTransform() * b.offset.inverse();
+        const Vec3 p = ToVec(pose.getOrigin());
+        const Quat q = ToQuat(pose.getRotation());
+        if (IsFinite(p) && IsFinite(q)) b.comp->transform().SetWorldFromSystem(p, q);
+    };
+    for (BodyRecord* b : m_bodies)
+        if (b->comp && b->inWorld && !b->faulted && !b->kinematic && !b->nested && b->body->isActive()) write(*b);
+    // Bodies below other bodies: parents first, every step (a moving parent carries them along).
+    for (BodyRecord* b : m_nested)
+        if (b->comp && b->inWorld && !b->faulted && !b->kinematic) {
+            write(*b);
+            b->chain = ChainVersion(b->comp->transform());
+        }
+}
+
+// ---- ray casts ------------------------------------------------------------------------------------
+
+namespace {
+
+class RayCallback : public btCollisionWorld::ClosestRayResultCallback {
+public:
+    RayCallback(const btVector3& from, const btVector3& to, std::uint32_t mask)
+        : ClosestRayResultCallback(from, to), m_mask(mask) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        auto* info = static_cast<ProxyInfo*>(o->getUserPointer());
+        return info && info->kind != ProxyInfo::Kind::Trigger;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderRecord* c = PhysicsWorld::ColliderOf(r.m_collisionObject, child);
+        if (!c || !c->comp || c->trigger) return m_closestHitFraction;
+        const int layer = c->comp->gameObject().layer();
+        if (layer == PhysicsSystem::kIgnoreRaycastLayer || !(m_mask & (1u << layer))) return m_closestHitFraction;
+        hit = c;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+
+    ColliderRecord* hit = nullptr;
+
+private:
+    std::uint32_t m_mask;
+};
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, std::uint32_t layerMask) {
+    hit = RaycastHit{};
+    const float len = glm::length(direction);
+    if (!IsFinite(origin) || !IsFinite(direction) || !(len > 1e-12f) || std::isnan(maxDistance) || maxDistance <= 0.0f) {
+        spdlog::debug("physics: ray cast refused: bad origin, direction or length");
+        return false;
+    }
+    Flush(false);
+    const float reach = std::min(maxDistance, 1e5f);
+    const Vec3 dir = direction / len;
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
+    RayCallback cb(from, to, layerMask);
+    m_world->rayTest(from, to, cb);
+    if (!cb.hasHit() || !cb.hit) return false;
+    hit.point = ToVec(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(ToVec(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * reach;
+    hit.collider = cb.hit->comp;
+    hit.rigidbody = cb.hit->body && !cb.hit->trigger ? cb.hit->body->comp : nullptr;
+    hit.gameObject = &cb.hit->comp->gameObject();
+    return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,148 @@
+#include "platform/physics/ShapeFactory.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <LinearMath/btConvexHullComputer.h>
+
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/ConvexCollider.h"
+#include "platform/physics/SphereCollider.h"
+
+namespace eng {
+
+namespace {
+
+constexpr std::size_t kMaxHullPoints = 4096;
+
+bool Finite(float f) { return std::isfinite(f); }
+
+// Faces of a hull as a triangle list (fan per face, counter-clockwise seen from outside).
+std::vector<Vec3> HullTriangles(const btConvexHullComputer& hull) {
+    std::vector<Vec3> tri;
+    for (int f = 0; f < hull.faces.size(); ++f) {
+        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+        std::vector<int> ring;
+        const btConvexHullComputer::Edge* e = first;
+        do {
+            ring.push_back(e->getSourceVertex());
+            e = e->getNextEdgeOfFace();
+        } while (e != first && ring.size() < 1024);
+        for (std::size_t i = 1; i + 1 < ring.size(); ++i) {
+            tri.push_back(ToVec(hull.vertices[ring[0]]));
+            tri.push_back(ToVec(hull.vertices[ring[i]]));
+            tri.push_back(ToVec(hull.vertices[ring[i + 1]]));
+        }
+    }
+    return tri;
+}
+
+bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& out, std::string& error) {
+    if (c.points.empty()) {
+        error = "a convex collider needs points";
+        return false;
+    }
+    if (c.points.size() > kMaxHullPoints) {
+        error = "a convex collider takes at most " + std::to_string(kMaxHullPoints) + " points";
+        return false;
+    }
+    std::vector<Vec3> pts;
+    pts.reserve(c.points.size());
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (const Vec3& p : c.points) {
+        if (!IsFinite(p)) {
+            error = "a convex collider point is not finite";
+            return false;
+        }
+        pts.push_back(p * scale);
+        lo = glm::min(lo, pts.back());
+        hi = glm::max(hi, pts.back());
+    }
+    // Mass properties from the true hull.
+    btConvexHullComputer full;
+    full.compute(&pts[0].x, sizeof(Vec3), static_cast<int>(pts.size()), 0.0f, 0.0f);
+    MassProperties props = MassProperties::Mesh(HullTriangles(full));
+    const Vec3 extent = glm::max(hi - lo, Vec3(2.0f * ShapeFactory::kMinHalfExtent));
+    if (!(props.volume > 1e-6f * extent.x * extent.y * extent.z)) {
+        // Flat or degenerate point sets: treat the bounds as the solid.
+        props = MassProperties::Box(extent);
+        props.centroid = 0.5f * (lo + hi);
+    }
+    Quat frame = QuatIdentity();
+    Vec3 origin(0.0f);
+    if (principal) {
+        Vec3 moments;
+        PrincipalAxes(props.inertia, frame, moments);
+        origin = props.centroid;
+        const glm::mat3 inv = glm::transpose(glm::mat3_cast(frame));
+        for (Vec3& p : pts) p = inv * (p - origin);
+        props.inertia = glm::mat3(0.0f);
+        props.inertia[0][0] = moments.x;
+        props.inertia[1][1] = moments.y;
+        props.inertia[2][2] = moments.z;
+        props.centroid = Vec3(0.0f);
+    }
+    // Bullet puts its margin outside the hull: shrink the hull by the margin so the surface stays put.
+    const float margin = std::min(ShapeFactory::kMaxMargin, 0.1f * std::min({extent.x, extent.y, extent.z}));
+    btConvexHullComputer shrunk;
+    const float applied = shrunk.compute(&pts[0].x, sizeof(Vec3), static_cast<int>(pts.size()), margin, 0.25f);
+    btConvexHullShape* hull;
+    if (applied > 0.0f && shrunk.vertices.size() >= 4) {
+        hull = new btConvexHullShape(&shrunk.vertices[0].x(), shrunk.vertices.size(), sizeof(btVector3));
+        hull->setMargin(applied);
+    } else {
+        hull = new btConvexHullShape(&pts[0].x, static_cast<int>(pts.size()), sizeof(Vec3));
+        hull->setMargin(0.001f);
+    }
+    out.shape = hull;
+    out.shapeInLeaf = ToBt(origin, frame);
+    out.props = props;
+    return true;
+}
+
+}  // namespace
+
+Vec3 ShapeFactory::ClampScale(Vec3 s) {
+    auto one = [](float v) { return Finite(v) ? std::max(std::abs(v), kMinScale) : 1.0f; };
+    return Vec3(one(s.x), one(s.y), one(s.z));
+}
+
+bool ShapeFactory::Build(const Collider& collider, Vec3 scale, bool principal, LeafShape& out, std::string& error) {
+    out = LeafShape{};
+    switch (collider.kind()) {
+        case Collider::Kind::Box: {
+            const auto& box = static_cast<const BoxCollider&>(collider);
+            if (!IsFinite(box.size)) {
+                error = "box size is not finite";
+                return false;
+            }
+            const Vec3 half = glm::max(glm::abs(box.size) * scale * 0.5f, Vec3(kMinHalfExtent));
+            auto* shape = new btBoxShape(ToBt(half));
+            shape->setMargin(std::min(kMaxMargin, 0.2f * std::min({half.x, half.y, half.z})));
+            out.shape = shape;
+            out.props = MassProperties::Box(2.0f * half);
+            return true;
+        }
+        case Collider::Kind::Sphere: {
+            const auto& sphere = static_cast<const SphereCollider&>(collider);
+            if (!Finite(sphere.radius)) {
+                error = "sphere radius is not finite";
+                return false;
+            }
+            const float r = std::max(std::abs(sphere.radius) * std::max({scale.x, scale.y, scale.z}), kMinHalfExtent);
+            out.shape = new btSphereShape(r);
+            out.props = MassProperties::Sphere(r);
+            return true;
+        }
+        case Collider::Kind::Convex:
+            return BuildHull(static_cast<const ConvexCollider&>(collider), scale, principal, out, error);
+    }
+    error = "unknown collider kind";
+    return false;
+}
+
+}  // namespace eng

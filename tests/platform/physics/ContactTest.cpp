@@ -1,0 +1,37 @@
+// Contact begin/end messages: who gets them, what they carry, and what removal does to them.
+
+#include <cmath>
+
+#include "platform/physics/PhysicsFixture.h"
+
+namespace physics_test {
+namespace {
+
+using eng::Vec3;
+
+class ContactTest : public PhysicsFixture {};
+
+TEST_F(ContactTest, DroppedBoxReportsOneBeginWithTheImpactSpeed) {
+    Ground();
+    // Bottom face 1.25 m above the ground: it lands at sqrt(2 g h) = 4.95 m/s.
+    eng::GameObject* box = Box("box", {0.0f, 1.75f, 0.0f});
+    PhysicsProbe* probe = Probe(box);
+    RunFor(2.0);
+    ASSERT_EQ(probe->Begins(), 1);
+    const auto& hit = probe->contacts[0];
+    const float expected = std::sqrt(2.0f * 9.81f * 1.25f);
+    EXPECT_NEAR(glm::length(hit.relativeVelocity), expected, 0.15f);
+    EXPECT_LT(hit.relativeVelocity.y, 0.0f) << "the box moves down relative to the ground";
+    EXPECT_EQ(hit.other.Get(), scene().Find("Ground"));
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    ASSERT_FALSE(hit.contacts.empty());
+    for (const auto& p : hit.contacts) {
+        EXPECT_NEAR(p.normal.y, 1.0f, 1e-3f) << "normal points from the ground towards the box";
+        EXPECT_NEAR(p.point.y, 0.0f, 0.05f);
+    }
+    EXPECT_EQ(probe->Ends(), 0);
+    EXPECT_NEAR(box->transform().position().y, 0.5f, 0.03f);
+}
+
+}  // namespace
+}  // namespace physics_test
