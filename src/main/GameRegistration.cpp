@@ -7,6 +7,8 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/automation/AutomationConsole.h"
 #include "platform/input/InputSystem.h"
+#include "platform/physics/PhysicsRegistration.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/ui/UiOverlay.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/UiSystem.h"
 
 void RegisterGameComponents() {
+    eng::RegisterPhysicsComponents();
     eng::RegisterRenderComponents();
     eng::RegisterAudioComponents();
     eng::RegisterUiComponents();
@@ -23,6 +26,7 @@ void AddGameSystems(GameApp& app) {
     const GameOptions& o = app.options();
     eng::World& world = app.world();
     world.AddSystem<eng::InputSystem>(!o.headless);
+    world.AddSystem<eng::PhysicsSystem>();
     auto& ui = world.AddSystem<eng::UiSystem>(world);
     eng::RenderSettings rs;
     rs.headless = o.headless;
