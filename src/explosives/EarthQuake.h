@@ -1,0 +1,55 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Reflect.h"
+#include "platform/physics/SphereCollider.h"
+
+/// An earthquake source dropped on the ground by the launcher. For `duration` seconds of game time it
+/// sends ground pulses: every `interval` seconds each body inside its trigger sphere gets a horizontal
+/// velocity change that flips direction from pulse to pulse (with a little lift), strongest at the
+/// centre and in the middle of the quake, fading to nothing at `radius` and towards the end. Welded
+/// structures rock on their welds and shake apart; loose debris dances. Then the source removes itself.
+class EarthQuake : public eng::Component {
+public:
+    /// Reach on the ground, metres.
+    float radius = 14.0f;
+    /// Length of the quake, seconds of game time.
+    float duration = 4.0f;
+    /// Time between pulses, seconds of game time.
+    float interval = 0.16f;
+    /// Velocity change of one pulse at the centre at full strength, m/s.
+    float strength = 2.2f;
+    /// Upward share of a pulse (0: purely horizontal).
+    float lift = 0.3f;
+    /// Pulses sent so far.
+    int pulses = 0;
+
+    void Awake() override;
+    void Update() override;
+    void OnTriggerEnter(eng::Collider& other) override;
+    void OnTriggerExit(eng::Collider& other) override;
+
+    /// Strength factor of the quake at `elapsed` seconds: rises and falls as a half sine over `duration`.
+    float Envelope(float elapsed) const;
+
+    static void Reflect(eng::TypeBuilder<EarthQuake>& t) {
+        t.Field("radius", &EarthQuake::radius)
+            .Field("duration", &EarthQuake::duration)
+            .Field("interval", &EarthQuake::interval)
+            .Field("strength", &EarthQuake::strength)
+            .Field("lift", &EarthQuake::lift);
+    }
+
+private:
+    void Pulse(float envelope);
+
+    eng::Ref<eng::SphereCollider> m_sphere;
+    std::vector<eng::Ref<eng::GameObject>> m_inside;  // one entry per body collider inside
+    double m_start = 0.0;
+    double m_nextPulse = 0.0;
+    eng::Vec3 m_axis{1.0f, 0.0f, 0.0f};
+};

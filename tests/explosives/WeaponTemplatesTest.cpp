@@ -1,0 +1,130 @@
+// The weapon and effect templates under assets/: they load, carry the tags and parts the explosives
+// rely on, hold usable values, and run in a scene from placement to the end of their effects.
+#include <filesystem>
+
+#include <glm/geometric.hpp>
+
+#include "ExplosivesFixture.h"
+#include "explosives/Charge.h"
+#include "explosives/EarthQuake.h"
+#include "explosives/Explosion.h"
+#include "explosives/ExplosionVisual.h"
+#include "explosives/Lrocket.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> TemplatesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::path(RUBBLE_SOURCE_DIR) / "assets" / folder))
+        if (e.path().extension() == ".json") names.push_back(folder + "/" + e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool InsideTemplate(const eng::GameObject& root, const eng::GameObject* part) {
+    return part && part->transform().IsChildOf(root.transform());
+}
+
+class WeaponTemplatesTest : public ExplosivesTest {};
+
+TEST_F(WeaponTemplatesTest, EveryWeaponLoadsWithTheTagsAndPartsItsKindNeeds) {
+    const auto weapons = TemplatesIn("weapons");
+    ASSERT_GE(weapons.size(), 12u);
+    for (const std::string& name : weapons) {
+        SCOPED_TRACE(name);
+        eng::GameObject* t = ContentTemplate(name);
+        ASSERT_NE(t, nullptr);
+        const Charge* charge = t->GetComponent<Charge>();
+        const Lrocket* rocket = t->GetComponent<Lrocket>();
+        // Charges and fired charge carriers are counted by their tag; anything else must not wear it.
+        EXPECT_EQ(t->CompareTag("Rocket"), charge != nullptr);
+        if (charge) {
+            EXPECT_TRUE(t->GetComponent<eng::BoxCollider>()) << "the charge's box collider is on its root";
+            EXPECT_GE(charge->Explosion.size(), 3u) << "a visual per explosion pack";
+            for (const auto& v : charge->Explosion) EXPECT_TRUE(v && v->GetComponent<ExplosionVisual>());
+            EXPECT_TRUE(charge->exsound) << "every charge sounds";
+            ASSERT_TRUE(charge->ForceExplosion);
+            const Explosion* field = charge->ForceExplosion->GetComponent<Explosion>();
+            ASSERT_NE(field, nullptr);
+            const float hit = charge->overrideForce ? charge->force : field->Hit;
+            const float radius = charge->overrideForce ? charge->radius : field->distance;
+            const float life = charge->overrideForce ? charge->duration : field->duration;
+            EXPECT_GT(hit, 0.0f);
+            EXPECT_GT(radius, 0.0f);
+            EXPECT_GT(life, 0.0f);
+            if (charge->spawn) { EXPECT_TRUE(InsideTemplate(*t, charge->spawn.Get())); }
+            if (charge->smoke) { EXPECT_TRUE(InsideTemplate(*t, charge->smoke.Get())); }
+        }
+        if (rocket) {
+            EXPECT_TRUE(t->GetComponent<eng::Rigidbody>()) << "a rocket without a body removes itself";
+            EXPECT_GT(rocket->speed, 0.0f);
+            if (!rocket->onceShot && charge) { EXPECT_LE(charge->detonationForce, 0.0f) << "goes off on impact"; }
+        }
+        if (t->GetComponent<EarthQuake>()) { EXPECT_EQ(t->tag(), "Explosion") << "cleared with the explosions"; }
+    }
+}
+
+TEST_F(WeaponTemplatesTest, EveryEffectLoadsAndVisualsNameTheirOwnSmokeAndLight) {
+    for (const std::string& name : TemplatesIn("effects")) {
+        SCOPED_TRACE(name);
+        eng::GameObject* t = ContentTemplate(name);
+        ASSERT_NE(t, nullptr);
+        if (const auto* vis = t->GetComponent<ExplosionVisual>()) {
+            EXPECT_FALSE(vis->smokeObj.empty());
+            EXPECT_FALSE(vis->lightObj.empty());
+            for (const auto& s : vis->smokeObj) EXPECT_TRUE(InsideTemplate(*t, s.Get()));
+            for (const auto& l : vis->lightObj) EXPECT_TRUE(InsideTemplate(*t, l.Get()));
+        }
+        if (const auto* field = t->GetComponent<Explosion>()) {
+            const auto* sphere = t->GetComponent<eng::SphereCollider>();
+            ASSERT_NE(sphere, nullptr);
+            EXPECT_TRUE(sphere->isTrigger);
+            EXPECT_GT(field->Hit, 0.0f);
+            EXPECT_GT(field->distance, 0.0f);
+            EXPECT_GT(field->duration, 0.0f);
+            EXPECT_GT(field->maxRadTime, 0.0f);
+        }
+    }
+}
+
+TEST_F(WeaponTemplatesTest, EveryWeaponRunsFromLaunchToTheEndOfItsEffects) {
+    Ground();
+    StaticBox({0, 2, 12}, {8, 4, 1}, "Wall");
+    for (const std::string& name : TemplatesIn("weapons")) {
+        SCOPED_TRACE(name);
+        eng::GameObject* t = ContentTemplate(name);
+        ASSERT_NE(t, nullptr);
+        eng::GameObject* player = scene().CreateObject("Player");
+        player->transform().SetPosition({0, 2, 0});
+        auto* l = player->AddComponent<SLite>();
+        l->launchPrefab = t;
+        l->shotAU = {ContentTemplate("effects/shot")};
+        world.Frame(kStep);
+        // Fired weapons fly at the wall; placed ones go on the ground; the quake under the aim.
+        const bool flies = t->GetComponent<eng::Rigidbody>() && t->GetComponent<Lrocket>();
+        if (flies) {
+            l->MShoot();
+        } else if (t->GetComponent<EarthQuake>()) {
+            player->transform().SetRotation(eng::LookRotation(glm::normalize(eng::Vec3(0, -2, 6))));
+            l->PlaceEarthQuake();
+        } else {
+            player->transform().SetRotation(eng::LookRotation(glm::normalize(eng::Vec3(0, -2, 4))));
+            l->Place();
+            world.RunFrames(5, kStep);
+            l->Boom();
+        }
+        world.RunGameSeconds(7.0, kStep);
+        EXPECT_EQ(scene().CountWithTag("Rocket"), 0) << "every charge went off or expired";
+        EXPECT_EQ(scene().CountWithTag("Explosion"), 0) << "every effect removed itself";
+        EXPECT_EQ(l->bmbsc, 0);
+        scene().Destroy(player);
+        for (const auto& o : scene().objects())
+            if (o->name != "Ground" && o->name != "Wall") scene().Destroy(o.get());
+        world.Frame(kStep);
+        SLite::SL.Reset();
+    }
+}
+
+}  // namespace
