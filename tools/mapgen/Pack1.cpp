@@ -1,0 +1,269 @@
+#include "mapgen/Pack1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <glm/geometric.hpp>
+
+// Every map stands on the ground (y = 0) around the origin; the viewer starts on the -z side. Layouts
+// are written with the lowest corner of each block's box, so neighbours meet exactly: a block's far
+// face is its corner plus its extent. Block sizes come from the templates (stone 1 x 1 x 1, brick
+// 1 x 0.5 x 0.5, wood plank 2 x 0.25 x 0.5, glass pane 1 x 1 x 0.1, metal pillar 0.5 x 2 x 0.5,
+// concrete slab 2 x 0.5 x 2); the layouts below assume those sizes and the builder's checks refuse
+// a map whose blocks no longer meet.
+
+namespace mapgen {
+
+namespace {
+
+using V = glm::dvec3;
+
+// A hollow stone tower, five blocks square and twelve high, with a door, slit windows on two levels,
+// battlements, and a short battlemented curtain wall on either side.
+void StoneTower(MapBuilder& m) {
+    constexpr int kSide = 5, kLevels = 12, kMid = kSide / 2;
+    constexpr double x0 = -kSide / 2.0, z0 = -kSide / 2.0;
+    auto onRing = [](int i, int k) { return i == 0 || i == kSide - 1 || k == 0 || k == kSide - 1; };
+    for (int y = 0; y < kLevels; ++y)
+        for (int i = 0; i < kSide; ++i)
+            for (int k = 0; k < kSide; ++k) {
+                if (!onRing(i, k)) continue;
+                const bool door = y < 2 && k == 0 && i == kMid;
+                const bool faceMiddle = (i == kMid && (k == 0 || k == kSide - 1)) || (k == kMid && (i == 0 || i == kSide - 1));
+                const bool window = (y == 5 || y == 9) && faceMiddle;
+                if (door || window) continue;
+                m.Place("stone", V(x0 + i, y, z0 + k));
+            }
+    // Merlons on the corners and the middle of every side.
+    for (int i = 0; i < kSide; ++i)
+        for (int k = 0; k < kSide; ++k)
+            if (onRing(i, k) && (i + k) % 2 == 0) m.Place("stone", V(x0 + i, kLevels, z0 + k));
+    // Curtain walls, three high, leaving the tower's sides at their middle.
+    constexpr int kWallLength = 5, kWallHeight = 3;
+    for (int side : {-1, 1}) {
+        for (int j = 0; j < kWallLength; ++j) {
+            const double x = side > 0 ? -x0 + j : x0 - 1 - j;
+            for (int y = 0; y < kWallHeight; ++y) m.Place("stone", V(x, y, -0.5));
+            if (j % 2 == 0) m.Place("stone", V(x, kWallHeight, -0.5));
+        }
+    }
+}
+
+// A two-storey brick house, 7 m by 6 m, with a door, glass windows in every wall, a wooden floor
+// between the storeys and a wooden roof that overhangs the side walls. The walls are half a metre
+// thick: the front and back walls run the whole width, the side walls fit between them.
+void BrickHouse(MapBuilder& m) {
+    constexpr int kWidth = 7, kDepth = 6, kCourses = 5;
+    constexpr double x0 = -kWidth / 2.0, z0 = -kDepth / 2.0;
+    constexpr double kCourse = 0.5, kPlank = 0.25, kWall = 0.5;
+    constexpr double kStorey = kCourses * kCourse;
+    // Openings by wall cell; windows take courses 2 and 3 of a storey, the door courses 0 to 3.
+    struct Walls {
+        std::vector<int> front, back, side;
+    };
+    const Walls windows[2] = {{{1, 5}, {1, 3, 5}, {2}}, {{1, 3, 5}, {1, 3, 5}, {2}}};
+    constexpr int kDoorCell = 3;
+    auto has = [](const std::vector<int>& cells, int c) { return std::find(cells.begin(), cells.end(), c) != cells.end(); };
+    // The pane sits in the middle of the wall's thickness.
+    const double paneInset = (kWall - m.Extent("glass").z) / 2.0;
+
+    for (int s = 0; s < 2; ++s) {
+        const double base = s * (kStorey + kPlank);
+        const Walls& win = windows[s];
+        for (int c = 0; c < kCourses; ++c) {
+            const double y = base + c * kCourse;
+            const bool windowCourse = c == 2 || c == 3;
+            for (int cell = 0; cell < kWidth; ++cell) {
+                const bool door = s == 0 && cell == kDoorCell && c < 4;
+                if (!door && !(windowCourse && has(win.front, cell))) m.Place("brick", V(x0 + cell, y, z0));
+                if (!(windowCourse && has(win.back, cell))) m.Place("brick", V(x0 + cell, y, z0 + kDepth - kWall));
+            }
+            for (int cell = 0; cell < kDepth - 1; ++cell) {
+                if (windowCourse && has(win.side, cell)) continue;
+                const double z = z0 + kWall + cell;
+                m.Place("brick", V(x0, y, z), Turn::Yaw90);
+                m.Place("brick", V(x0 + kWidth - kWall, y, z), Turn::Yaw90);
+            }
+        }
+        const double sill = base + 2 * kCourse;
+        for (int cell : win.front) m.Place("glass", V(x0 + cell, sill, z0 + paneInset));
+        for (int cell : win.back) m.Place("glass", V(x0 + cell, sill, z0 + kDepth - kWall + paneInset));
+        for (int cell : win.side) {
+            const double z = z0 + kWall + cell;
+            m.Place("glass", V(x0 + paneInset, sill, z), Turn::Yaw90);
+            m.Place("glass", V(x0 + kWidth - kWall + paneInset, sill, z), Turn::Yaw90);
+        }
+        // Floor (first storey) or roof (second): planks running front to back across the whole house,
+        // the roof one row wider on each side.
+        const int overhang = s == 1 ? 1 : 0;
+        const double y = base + kStorey;
+        const double plankWidth = m.Extent("wood", Turn::Yaw90).x, plankLength = m.Extent("wood", Turn::Yaw90).z;
+        const int rows = static_cast<int>(std::lround(kWidth / plankWidth));
+        const int perRow = static_cast<int>(std::lround(kDepth / plankLength));
+        for (int r = -overhang; r < rows + overhang; ++r)
+            for (int p = 0; p < perRow; ++p) m.Place("wood", V(x0 + r * plankWidth, y, z0 + p * plankLength), Turn::Yaw90);
+    }
+}
+
+// A girder bridge: a deck of concrete slabs, two wide, on five stone piers with stone corbels under
+// the deck, and a welded metal railing of posts and top rails along both edges.
+void GirderBridge(MapBuilder& m) {
+    constexpr int kSlabs = 13, kPierLayers = 4;
+    const double slab = m.Extent("slab").x;  // slabs are square
+    const double deckY = kPierLayers;
+    const double x0 = -kSlabs * slab / 2.0, z0 = -slab;
+    const int piers[] = {0, 3, 6, 9, 12};
+    for (int k : piers) {
+        const double px = x0 + k * slab;
+        for (int y = 0; y < kPierLayers; ++y)
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 4; ++j) m.Place("stone", V(px + i, y, z0 + j));
+        // Corbels under the deck on the span sides.
+        for (int j = 0; j < 4; ++j) {
+            if (k > 0) m.Place("stone", V(px - 1, kPierLayers - 1, z0 + j));
+            if (k < kSlabs - 1) m.Place("stone", V(px + 2, kPierLayers - 1, z0 + j));
+        }
+    }
+    for (int k = 0; k < kSlabs; ++k)
+        for (int j = 0; j < 2; ++j) m.Place("slab", V(x0 + k * slab, deckY, z0 + j * slab));
+    // Railing: a post standing in the middle of each slab at both edges, the rails lying on top.
+    const V post = m.Extent("metal"), rail = m.Extent("metal", Turn::Roll90);
+    const double deckTop = deckY + m.Extent("slab").y;
+    for (double z : {z0, -z0 - post.z}) {
+        for (int k = 0; k < kSlabs; ++k) {
+            const double mid = x0 + (k + 0.5) * slab;
+            m.Place("metal", V(mid - post.x / 2.0, deckTop, z));
+            m.Place("metal", V(x0 + k * rail.x, deckTop + post.y, z), Turn::Roll90);
+        }
+    }
+}
+
+// A rampart of every material: two courses of stone, four of brick in alternating stretcher and
+// header courses with four glass windows, concrete coping with stone merlons; a log crib of wooden
+// planks at one end and a welded metal scaffold at the other.
+void MixedRampart(MapBuilder& m) {
+    constexpr int kLength = 16;
+    constexpr double x0 = -kLength / 2.0, z0 = -0.5;  // the wall is one metre thick
+    for (int y = 0; y < 2; ++y)
+        for (int i = 0; i < kLength; ++i) m.Place("stone", V(x0 + i, y, z0));
+    const int windowCells[] = {2, 5, 10, 13};
+    auto window = [&](double x, int course) {
+        if (course != 1 && course != 2) return false;
+        const int cell = static_cast<int>(std::floor(x - x0 + 1e-9));
+        return std::find(std::begin(windowCells), std::end(windowCells), cell) != std::end(windowCells);
+    };
+    for (int c = 0; c < 4; ++c) {
+        const double y = 2.0 + 0.5 * c;
+        if (c % 2 == 0) {
+            // Stretchers: two rows of bricks along the wall.
+            for (int i = 0; i < kLength; ++i)
+                for (int w = 0; w < 2; ++w)
+                    if (!window(x0 + i, c)) m.Place("brick", V(x0 + i, y, z0 + 0.5 * w));
+        } else {
+            // Headers: bricks across the wall, half a metre apart.
+            for (int j = 0; j < 2 * kLength; ++j)
+                if (!window(x0 + 0.5 * j, c)) m.Place("brick", V(x0 + 0.5 * j, y, z0), Turn::Yaw90);
+        }
+    }
+    const double paneZ = -m.Extent("glass").z / 2.0;
+    for (int cell : windowCells) m.Place("glass", V(x0 + cell, 2.5, paneZ));
+    // Coping overhanging both faces, merlons along its front half.
+    const double slab = m.Extent("slab").x;
+    for (int k = 0; k < kLength / 2; ++k) {
+        m.Place("slab", V(x0 + k * slab, 4.0, -slab / 2.0));
+        m.Place("stone", V(x0 + k * slab, 4.5, -slab / 2.0));
+    }
+
+    // Log crib: planks in alternate layers along x and along z, meeting at the corners.
+    const V along = m.Extent("wood"), across = m.Extent("wood", Turn::Yaw90);
+    const double cx = x0 - 3.0, cz = -1.0;
+    constexpr int kCribLayers = 16;
+    for (int l = 0; l < kCribLayers; ++l) {
+        const double y = l * along.y;
+        if (l % 2 == 0) {
+            m.Place("wood", V(cx, y, cz));
+            m.Place("wood", V(cx, y, cz + across.z - along.z));
+        } else {
+            m.Place("wood", V(cx, y, cz), Turn::Yaw90);
+            m.Place("wood", V(cx + along.x - across.x, y, cz), Turn::Yaw90);
+        }
+    }
+    for (int r = 0; r < 4; ++r) m.Place("wood", V(cx, kCribLayers * along.y, cz + r * along.z));
+
+    // Metal scaffold: two storeys of corner posts, each capped by beams along x and then along z.
+    const V post = m.Extent("metal"), beamX = m.Extent("metal", Turn::Roll90), beamZ = m.Extent("metal", Turn::Pitch90);
+    const double sx = -x0 + 1.0, sz = -1.0;
+    const double far = beamX.x - post.x;
+    double y = 0.0;
+    for (int storey = 0; storey < 2; ++storey) {
+        for (double dx : {0.0, far})
+            for (double dz : {0.0, far}) m.Place("metal", V(sx + dx, y, sz + dz));
+        y += post.y;
+        for (double dz : {0.0, far}) m.Place("metal", V(sx, y, sz + dz), Turn::Roll90);
+        y += beamX.y;
+        for (double dx : {0.0, far}) m.Place("metal", V(sx + dx, y, sz), Turn::Pitch90);
+        y += beamZ.y;
+    }
+}
+
+// A stepped pyramid: two tiers of stone, a tier of bricks laid in crossing courses, a tier of stone
+// and a capstone.
+void SteppedPyramid(MapBuilder& m) {
+    auto stoneTier = [&](int side, double y) {
+        for (int i = 0; i < side; ++i)
+            for (int k = 0; k < side; ++k) m.Place("stone", V(-side / 2.0 + i, y, -side / 2.0 + k));
+    };
+    stoneTier(9, 0);
+    stoneTier(7, 1);
+    constexpr int kBrickSide = 5;
+    const double lo = -kBrickSide / 2.0;
+    for (int c = 0; c < 2; ++c) {
+        const double y = 2.0 + 0.5 * c;
+        for (int i = 0; i < kBrickSide; ++i)
+            for (int r = 0; r < 2 * kBrickSide; ++r) {
+                if (c == 0)
+                    m.Place("brick", V(lo + i, y, lo + 0.5 * r));
+                else
+                    m.Place("brick", V(lo + 0.5 * r, y, lo + i), Turn::Yaw90);
+            }
+    }
+    stoneTier(3, 3);
+    stoneTier(1, 4);
+}
+
+}  // namespace
+
+const std::vector<MapDef>& Pack1() {
+    static const std::vector<MapDef> maps = {
+        {"tower", "Stone Tower", StoneTower, false},
+        {"house", "Brick House", BrickHouse, true},
+        {"bridge", "Girder Bridge", GirderBridge, false},
+        {"rampart", "Rampart", MixedRampart, false},
+        {"pyramid", "Stepped Pyramid", SteppedPyramid, false},
+    };
+    return maps;
+}
+
+ViewPose FrontView(const Box& bounds, double fieldOfViewDegrees) {
+    constexpr double kAspect = 16.0 / 9.0, kPitch = 12.0, kYaw = 28.0, kMargin = 1.0;
+    constexpr double kDeg = std::numbers::pi / 180.0;
+    const double halfV = fieldOfViewDegrees * kDeg / 2.0;
+    const double halfH = std::atan(std::tan(halfV) * kAspect);
+    const glm::dvec3 size = bounds.max - bounds.min;
+    const glm::dvec3 centre = (bounds.min + bounds.max) * 0.5;
+    // Distance from the box's centre: halfway between the distances at which the box's enclosing
+    // sphere fits the view's height and its width, so wide maps are not seen from too far away.
+    const double radius = 0.5 * glm::length(size);
+    const double d = 0.5 * (radius / std::sin(halfV) + radius / std::sin(halfH)) * kMargin;
+    // Forward axis after pitching down and turning right (the scene files apply x, then y).
+    const double p = kPitch * kDeg, y = kYaw * kDeg;
+    const glm::dvec3 forward{std::sin(y) * std::cos(p), -std::sin(p), std::cos(y) * std::cos(p)};
+    ViewPose pose;
+    pose.position = centre - forward * d;
+    pose.position.y = std::max(pose.position.y, 1.7);
+    pose.rotation = {kPitch, kYaw, 0.0};
+    return pose;
+}
+
+}  // namespace mapgen
