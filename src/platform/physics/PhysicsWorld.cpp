@@ -656,6 +656,7 @@ void PhysicsWorld::CreateBody(BodyRecord& b) {
     if (rb.isKinematic) {
         b.kinematic = true;
         b.body->setMassProps(0.0f, btVector3(0, 0, 0));
+        b.body->updateInertiaTensor();  // the world inverse inertia must be zero too, or joints give way
         b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     }
     m_world->addRigidBody(b.body, static_cast<int>(1u << b.layer), static_cast<int>(m_layerMasks[b.layer]));
