@@ -1,12 +1,15 @@
 #include "controls/RegisterControlsComponents.h"
 
+#include "controls/DesktopController.h"
 #include "controls/DynamicJoystick.h"
 #include "controls/FixedJoystick.h"
 #include "controls/FloatingJoystick.h"
 #include "controls/JoyController.h"
 #include "controls/Joystick.h"
 #include "controls/Jost.h"
+#include "controls/LookRotator.h"
 #include "controls/PlayerController.h"
+#include "controls/UIRotator.h"
 #include "controls/VariableJoystick.h"
 #include "platform/core/Reflect.h"
 
@@ -19,5 +22,8 @@ void RegisterControlsComponents() {
     r.Add<DynamicJoystick>("DynamicJoystick");
     r.Add<Jost>("Jost");
     r.Add<JoyController>("JoyController");
+    r.Add<LookRotator>("LookRotator");
+    r.Add<UIRotator>("UIRotator");
     r.Add<PlayerController>("PlayerController");
+    r.Add<DesktopController>("DesktopController");
 }
