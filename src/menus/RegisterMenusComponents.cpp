@@ -1,5 +1,30 @@
 #include "menus/RegisterMenusComponents.h"
 
+#include "menus/FPSshower.h"
+#include "menus/HUDController.h"
+#include "menus/PauseMenu.h"
+#include "menus/Pausepress.h"
+#include "menus/StatBar.h"
 #include "platform/core/Reflect.h"
 
-void RegisterMenusComponents() {}
+void RegisterMenusComponents() {
+    auto& r = eng::TypeRegistry::Instance();
+    r.Add<Pausepress>("Pausepress");
+    eng::TypeInfo& pm = r.Add<PauseMenu>("PauseMenu");
+    // The kept game speed is class-wide; reading and writing it through any menu reaches the one value.
+    if (!pm.FindField("gams")) {
+        eng::FieldInfo f;
+        f.name = "gams";
+        f.save = [](const void*) { return eng::Json(PauseMenu::gams); };
+        f.load = [](void*, const eng::Json& j, eng::LoadContext& ctx) {
+            float v = 0.0f;
+            if (!eng::FieldCodec<float>::Load(v, j, ctx)) return false;
+            PauseMenu::gams = v;
+            return true;
+        };
+        pm.fields.push_back(std::move(f));
+    }
+    r.Add<HUDController>("HUDController");
+    r.Add<StatBar>("StatBar");
+    r.Add<FPSshower>("FPSshower");
+}

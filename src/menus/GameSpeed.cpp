@@ -1,0 +1,7 @@
+#include "menus/GameSpeed.h"
+
+#include "settings/scenesettings.h"
+
+void ApplyGameSpeed() {
+    if (scenesettings::SS) scenesettings::SS->SetSpeed();
+}
