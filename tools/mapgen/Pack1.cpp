@@ -236,7 +236,7 @@ void SteppedPyramid(MapBuilder& m) {
 
 const std::vector<MapDef>& Pack1() {
     static const std::vector<MapDef> maps = {
-        {"tower", "Stone Tower", StoneTower, false},
+        {"tower", "Stone Tower", StoneTower, true},
         {"house", "Brick House", BrickHouse, true},
         {"bridge", "Girder Bridge", GirderBridge, false},
         {"rampart", "Rampart", MixedRampart, false},
