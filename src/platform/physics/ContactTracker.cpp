@@ -1,5 +1,7 @@
 #include "platform/physics/ContactTracker.h"
 
+#include <unordered_set>
+
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
@@ -39,9 +41,10 @@ void ContactTracker::Clear() {
     m_points.clear();
 }
 
-void ContactTracker::Forget(const ColliderRecord* r) {
-    std::erase_if(m_touching, [r](const auto& kv) { return kv.second.a == r || kv.second.b == r; });
-    std::erase_if(m_overlaps, [r](const auto& kv) { return kv.second.a == r || kv.second.b == r; });
+void ContactTracker::ForgetTouching(const std::vector<const ColliderRecord*>& colliders) {
+    if (colliders.empty()) return;
+    const std::unordered_set<const ColliderRecord*> gone(colliders.begin(), colliders.end());
+    std::erase_if(m_touching, [&](const auto& kv) { return gone.count(kv.second.a) || gone.count(kv.second.b); });
 }
 
 void ContactTracker::ForgetOrphans() {

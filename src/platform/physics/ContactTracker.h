@@ -26,10 +26,10 @@ class ContactTracker {
 public:
     /// Walks the dispatcher's manifolds after one Bullet step and queues the changes.
     void Sweep(btCollisionDispatcher& dispatcher);
-    /// Forgets every pair that involves `record` (about to be freed), without messages.
-    void Forget(const ColliderRecord* record);
     /// Forgets pairs of records marked as orphans, in one pass.
     void ForgetOrphans();
+    /// Forgets the touching pairs of these colliders, without messages.
+    void ForgetTouching(const std::vector<const ColliderRecord*>& colliders);
     void Clear();
 
     void QueueJointBreak(FixedJoint& joint, float amount);

@@ -327,7 +327,9 @@ void PhysicsWorld::ProcessOrphans() {
             }
         }
     }
+    std::vector<const ColliderRecord*> bodiless;
     for (BodyRecord* b : deadBodies) {
+        for (ColliderRecord* c : b->solids) bodiless.push_back(c);
         if (b->body && b->inWorld) leaving.push_back(b->body);
         for (JointRecord* j : std::vector<JointRecord*>(b->joints)) {
             UnbuildJoint(*j, true);
@@ -350,6 +352,8 @@ void PhysicsWorld::ProcessOrphans() {
     // Sleeping neighbours of what leaves must not hang in the air.
     WakePartners(leaving);
     m_contacts.ForgetOrphans();
+    // Contacts of a removed body end without a message, even though its colliders stay behind.
+    m_contacts.ForgetTouching(bodiless);
     for (ColliderRecord* c : deadColliders) {
         RemoveLoose(*c);
         std::erase(m_dirtyColliders, c);
@@ -825,8 +829,8 @@ void PhysicsWorld::BuildLoose(ColliderRecord& c) {
         if (oldType != c.shape->getShapeType())
             m_broadphase->getOverlappingPairCache()->cleanProxyFromPairs(c.object->getBroadphaseHandle(), m_dispatcher.get());
         m_world->updateSingleAabb(c.object);
-        // Bodies resting on a changed static collider must notice.
-        WakePartners({c.object});
+        // Bodies resting on a changed static collider must notice (a trigger touches nobody).
+        if (!c.trigger) WakePartners({c.object});
     }
     delete oldShape;
     const float radius = std::max(0.01f, c.shape->getAngularMotionDisc());
