@@ -22,15 +22,17 @@ bool Positive(float v) { return std::isfinite(v) && v > 0.0f; }
 }  // namespace
 
 void EarthQuake::Awake() {
-    if (!Positive(radius) || !Positive(duration) || !Positive(interval) || !std::isfinite(strength) ||
-        !std::isfinite(lift)) {
-        eng::DebugLogWarning("EarthQuake on '{}': refused radius {}, duration {}, interval {}, strength {}, lift {}",
-                             gameObject().name, radius, duration, interval, strength, lift);
-        radius = 14.0f;
-        duration = 4.0f;
-        interval = 0.16f;
-        strength = 2.2f;
-        lift = 0.3f;
+    if (!Positive(radius) || !Positive(duration) || !Positive(interval) || !Positive(depth) ||
+        !std::isfinite(strength) || !std::isfinite(lift)) {
+        eng::DebugLogWarning("EarthQuake on '{}': refused radius {}, duration {}, interval {}, depth {}, strength {}, lift {}",
+                             gameObject().name, radius, duration, interval, depth, strength, lift);
+        const EarthQuake defaults;
+        radius = defaults.radius;
+        duration = defaults.duration;
+        interval = defaults.interval;
+        depth = defaults.depth;
+        strength = defaults.strength;
+        lift = defaults.lift;
     }
     eng::SphereCollider* sphere = gameObject().GetComponent<eng::SphereCollider>();
     if (!sphere) sphere = gameObject().AddComponent<eng::SphereCollider>();
@@ -65,9 +67,11 @@ void EarthQuake::Update() {
 
 void EarthQuake::Pulse(float envelope) {
     eng::World& w = world();
-    // Alternate the push along a slowly turning axis, so structures rock back and forth.
+    // Alternate the push along a slowly turning axis. After the first half-swing each pulse reverses
+    // the swing (twice the amount), so bodies rock about where they stand instead of drifting away.
     const float sign = (pulses % 2 == 0) ? 1.0f : -1.0f;
-    const float turn = w.random.Range(-0.6f, 0.6f);
+    const float swing = pulses == 0 ? 1.0f : 2.0f;
+    const float turn = w.random.Range(-0.25f, 0.25f);
     m_axis = glm::normalize(eng::Vec3(m_axis.x * std::cos(turn) - m_axis.z * std::sin(turn), 0.0f,
                                       m_axis.x * std::sin(turn) + m_axis.z * std::cos(turn)));
     ++pulses;
@@ -82,8 +86,11 @@ void EarthQuake::Pulse(float envelope) {
         const float d = glm::length(eng::Vec3(p.x - centre.x, 0.0f, p.z - centre.z));
         const float falloff = 1.0f - std::min(d / radius, 1.0f);
         if (falloff <= 0.0f) continue;
-        const float amount = strength * envelope * falloff;
-        const eng::Vec3 dv = m_axis * (sign * amount) + eng::kUp * (lift * amount * w.random.Range(0.5f, 1.0f));
+        // The ground moves and what stands on it lags behind: pulses fade with height, so the upper
+        // parts of a structure load the welds below them instead of riding along as one piece.
+        const float height = std::max(0.0f, p.y - centre.y);
+        const float amount = strength * envelope * falloff * std::exp(-height / depth);
+        const eng::Vec3 dv = m_axis * (sign * swing * amount) + eng::kUp * (lift * amount * w.random.Range(0.5f, 1.0f));
         body->AddForce(dv, eng::ForceMode::VelocityChange);
     }
 }

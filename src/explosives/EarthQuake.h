@@ -11,8 +11,9 @@
 /// An earthquake source dropped on the ground by the launcher. For `duration` seconds of game time it
 /// sends ground pulses: every `interval` seconds each body inside its trigger sphere gets a horizontal
 /// velocity change that flips direction from pulse to pulse (with a little lift), strongest at the
-/// centre and in the middle of the quake, fading to nothing at `radius` and towards the end. Welded
-/// structures rock on their welds and shake apart; loose debris dances. Then the source removes itself.
+/// centre, near the ground and in the middle of the quake, fading to nothing at `radius`, with height
+/// and towards the end. Structures are shaken at their feet, so their welds take the load of what stands
+/// above; loose debris dances. Then the source removes itself.
 class EarthQuake : public eng::Component {
 public:
     /// Reach on the ground, metres.
@@ -22,9 +23,12 @@ public:
     /// Time between pulses, seconds of game time.
     float interval = 0.16f;
     /// Velocity change of one pulse at the centre at full strength, m/s.
-    float strength = 2.2f;
+    float strength = 3.0f;
     /// Upward share of a pulse (0: purely horizontal).
     float lift = 0.3f;
+    /// Height above the source over which pulses fade to a third, metres (the ground shakes, the
+    /// upper floors lag).
+    float depth = 1.5f;
     /// Pulses sent so far.
     int pulses = 0;
 
@@ -41,7 +45,8 @@ public:
             .Field("duration", &EarthQuake::duration)
             .Field("interval", &EarthQuake::interval)
             .Field("strength", &EarthQuake::strength)
-            .Field("lift", &EarthQuake::lift);
+            .Field("lift", &EarthQuake::lift)
+            .Field("depth", &EarthQuake::depth);
     }
 
 private:
