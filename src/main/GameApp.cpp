@@ -55,6 +55,10 @@ bool GameApp::Init() {
         return false;
     }
     m_content.InstallSceneLoader();
+    if (!LoadGameContent(*this, error)) {
+        spdlog::error("cannot start: {}", error);
+        return false;
+    }
     AddGameSystems(*this);
     if (!m_world.LoadSceneNow(m_options.startScene, &error)) {
         spdlog::error("cannot start scene {}: {}", m_options.startScene, error);

@@ -3,6 +3,16 @@
 #include <spdlog/spdlog.h>
 
 #include "GameApp.h"
+#include "arsenal/WeaponHand.h"
+#include "controls/RegisterControlsComponents.h"
+#include "destruction/DebrisSetLoader.h"
+#include "destruction/RegisterDestructionComponents.h"
+#include "explosives/RegisterExplosivesComponents.h"
+#include "explosives/SLite.h"
+#include "menus/PauseMenu.h"
+#include "menus/RegisterMenusComponents.h"
+#include "settings/RegisterSettingsComponents.h"
+#include "settings/scenesettings.h"
 #include "platform/audio/AudioComponents.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/automation/AutomationConsole.h"
@@ -20,6 +30,23 @@ void RegisterGameComponents() {
     eng::RegisterRenderComponents();
     eng::RegisterAudioComponents();
     eng::RegisterUiComponents();
+    RegisterSettingsComponents();
+    RegisterDestructionComponents();
+    RegisterExplosivesComponents();
+    RegisterArsenalComponents();
+    RegisterControlsComponents();
+    RegisterMenusComponents();
+}
+
+bool LoadGameContent(GameApp& app, std::string& error) {
+    // Debris sets are generated at build time; each file becomes a template "debris-sets/<name>".
+    const int sets = DebrisSetLoader::LoadIndex(app.content(), "debris/index.json", error);
+    if (sets <= 0) {
+        if (error.empty()) error = "no debris sets in debris/index.json";
+        return false;
+    }
+    spdlog::info("content: {} debris sets", sets);
+    return true;
 }
 
 void AddGameSystems(GameApp& app) {
@@ -45,6 +72,9 @@ void AddGameSystems(GameApp& app) {
 
 void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
     eng::World& world = app.world();
+    console.AddSingleton("scenesettings.SS", [] { return static_cast<eng::Component*>(scenesettings::SS.Get()); });
+    console.AddSingleton("SLite.SL", [] { return static_cast<eng::Component*>(SLite::SL.Get()); });
+    console.AddSingleton("PauseMenu.PM", [] { return static_cast<eng::Component*>(PauseMenu::PM.Get()); });
     // Input injection, so scripted runs can play the game like a person.
     console.AddCommand("input", [&world](const nlohmann::json& req) -> nlohmann::json {
         auto* in = world.GetSystem<eng::InputSystem>();

@@ -1,7 +1,9 @@
 #include "menus/RegisterMenusComponents.h"
 
+#include "menus/Boot.h"
 #include "menus/FPSshower.h"
 #include "menus/HUDController.h"
+#include "menus/MainMenu.h"
 #include "menus/PauseMenu.h"
 #include "menus/Pausepress.h"
 #include "menus/StatBar.h"
@@ -27,4 +29,6 @@ void RegisterMenusComponents() {
     r.Add<HUDController>("HUDController");
     r.Add<StatBar>("StatBar");
     r.Add<FPSshower>("FPSshower");
+    r.Add<MainMenu>("MainMenu");
+    r.Add<Boot>("Boot");
 }
