@@ -1,8 +1,8 @@
 #include "destruction/DebrieSet.h"
 
-#include <cmath>
-
 #include <spdlog/spdlog.h>
+
+#include <cmath>
 
 #include "destruction/Destructer.h"
 #include "destruction/Volume.h"
@@ -57,7 +57,9 @@ void DebrieSet::Start() {
     if (cancolid) Invoke("DisColid", world().time.timeScale * 0.2f);
 }
 
-void DebrieSet::DisColid() { cancolid = false; }
+void DebrieSet::DisColid() {
+    cancolid = false;
+}
 
 void DebrieSet::Initialize() {
     if (scenesettings::SS && CollapsesOn()) InitRB();
@@ -72,20 +74,35 @@ void DebrieSet::InitRB() {
         body->mass = mlt;
     }
     switch (joinType) {
-        case 0: cf = scenesettings::StoneHoldForce; break;
-        case 9: cf = scenesettings::AllHoldForce; break;
-        case 1: cf = scenesettings::WoodHoldForce; break;
-        default: break;
+        case 0:
+            cf = scenesettings::StoneHoldForce;
+            break;
+        case 9:
+            cf = scenesettings::AllHoldForce;
+            break;
+        case 1:
+            cf = scenesettings::WoodHoldForce;
+            break;
+        default:
+            break;
     }
     switch (level) {
-        case 0: cf *= 0.75f; break;
-        case 1: cf *= 0.82f; break;
-        case 2: cf *= 0.95f; break;
-        default: break;
+        case 0:
+            cf *= 0.75f;
+            break;
+        case 1:
+            cf *= 0.82f;
+            break;
+        case 2:
+            cf *= 0.95f;
+            break;
+        default:
+            break;
     }
     if (eng::MeshRenderer* renderer = gameObject().GetComponent<eng::MeshRenderer>()) {
         const eng::MaterialPtr material = renderer->material();
-        if (material && (material->name == "Glass (Instance)" || material->name == "Glass (Instance) (Instance)")) {
+        if (material &&
+            (material->name == "Glass (Instance)" || material->name == "Glass (Instance) (Instance)")) {
             mlt *= 0.25f;
             cf *= 0.3f;
             body->mass = body->mass / 2.5f;
@@ -145,7 +162,8 @@ void DebrieSet::PlayImpact(const eng::Collision& collision, float speed) {
     const scenesettings* ss = scenesettings::SS.Get();
     const eng::GameObject* tmpl = ss ? ss->stoneImpact.Get() : nullptr;
     if (!tmpl) return;
-    const eng::Vec3 at = collision.contacts.empty() ? transform().position() : collision.contacts.front().point;
+    const eng::Vec3 at =
+        collision.contacts.empty() ? transform().position() : collision.contacts.front().point;
     eng::GameObject* sound = world().Instantiate(*tmpl, at, eng::QuatIdentity());
     if (!sound) return;
     if (Volume* volume = sound->GetComponent<Volume>())

@@ -1,9 +1,9 @@
 #include "destruction/DebrisSetLoader.h"
 
+#include <spdlog/spdlog.h>
+
 #include <cmath>
 #include <filesystem>
-
-#include <spdlog/spdlog.h>
 
 #include "platform/content/ContentStore.h"
 
@@ -27,7 +27,8 @@ bool ReadVec3(const Json& j, Json& out) {
 }  // namespace
 
 bool DebrisSetLoader::Describe(const Json& file, const std::string& name, Json& out, std::string& error) {
-    if (!file.is_object() || !file.contains("pieces") || !file["pieces"].is_array() || file["pieces"].empty()) {
+    if (!file.is_object() || !file.contains("pieces") || !file["pieces"].is_array() ||
+        file["pieces"].empty()) {
         error = "expected {\"pieces\": [...]} with at least one piece";
         return false;
     }
@@ -67,7 +68,8 @@ bool DebrisSetLoader::Describe(const Json& file, const std::string& name, Json& 
                     return false;
                 }
                 for (const Json& k : t) {
-                    if (!k.is_number_unsigned() || k.get<std::size_t>() >= points.size()) {
+                    if (!k.is_number_integer() || k.get<long long>() < 0 ||
+                        k.get<long long>() >= static_cast<long long>(points.size())) {
                         error = where + ": a triangle index is out of range";
                         return false;
                     }
@@ -78,11 +80,12 @@ bool DebrisSetLoader::Describe(const Json& file, const std::string& name, Json& 
         Json piece = {{"name", name + "_" + std::to_string(i)},
                       {"tag", "Debries"},
                       {"position", centroid},
-                      {"components",
-                       Json::array({Json{{"type", "MeshFilter"}, {"shape", "hull"}, {"points", points},
-                                         {"triangles", triangles}},
-                                    Json{{"type", "MeshRenderer"}},
-                                    Json{{"type", "ConvexCollider"}, {"points", points}}})}};
+                      {"components", Json::array({Json{{"type", "MeshFilter"},
+                                                       {"shape", "hull"},
+                                                       {"points", points},
+                                                       {"triangles", triangles}},
+                                                  Json{{"type", "MeshRenderer"}},
+                                                  Json{{"type", "ConvexCollider"}, {"points", points}}})}};
         children.push_back(std::move(piece));
     }
     out = Json{{"name", name}, {"children", std::move(children)}};
@@ -111,7 +114,8 @@ int DebrisSetLoader::LoadIndex(eng::ContentStore& store, const std::string& inde
                 const std::string file = f.get<std::string>();
                 const std::string stem = std::filesystem::path(file).stem().string();
                 // The name becomes a template path: keep it to plain file names.
-                if (stem.empty() || file.find('/') != std::string::npos || file.find("..") != std::string::npos) {
+                if (stem.empty() || file.find('/') != std::string::npos ||
+                    file.find("..") != std::string::npos) {
                     spdlog::warn("debris sets: {}: bad file name \"{}\"; skipped", indexPath, file);
                     continue;
                 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace eng {
 class ContentStore;
@@ -22,5 +21,6 @@ public:
     static int LoadIndex(eng::ContentStore& store, const std::string& indexPath, std::string& error);
 
     /// Builds the template description of one generated fracture file; false with `error` for bad data.
-    static bool Describe(const nlohmann::json& file, const std::string& name, nlohmann::json& out, std::string& error);
+    static bool Describe(const nlohmann::json& file, const std::string& name, nlohmann::json& out,
+                         std::string& error);
 };

@@ -1,9 +1,9 @@
 #include "destruction/Destructer.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <spdlog/spdlog.h>
 
 #include "destruction/DebrieSet.h"
 #include "platform/core/World.h"
@@ -68,7 +68,9 @@ void Destructer::Start() {
     }
 }
 
-void Destructer::DisColid() { cancolid = false; }
+void Destructer::DisColid() {
+    cancolid = false;
+}
 
 void Destructer::PhysGo() {
     if (auto* own = gameObject().GetComponent<eng::Rigidbody>()) own->isKinematic = false;
@@ -150,7 +152,8 @@ void Destructer::Dead() {
     const std::vector<eng::Ref<eng::GameObject>>* choices =
         index >= 0 ? &debs[static_cast<std::size_t>(index)].debries : nullptr;
     if (!choices || choices->empty()) {
-        spdlog::warn("Destructer {}: no debris templates for level {}; the block just goes", self.name, level);
+        spdlog::warn("Destructer {}: no debris templates for level {}; the block just goes", self.name,
+                     level);
         return;
     }
     const int pick = world().random.Range(0, static_cast<int>(choices->size()));
@@ -161,7 +164,8 @@ void Destructer::Dead() {
     }
 
     eng::Transform* parent = self.transform().parent();
-    eng::GameObject* set = world().Instantiate(*tmpl, self.transform().position(), self.transform().rotation(), parent);
+    eng::GameObject* set =
+        world().Instantiate(*tmpl, self.transform().position(), self.transform().rotation(), parent);
     if (!set) return;
     const eng::Ref<eng::GameObject> setRef(set);
 

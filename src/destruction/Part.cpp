@@ -4,7 +4,9 @@
 #include "platform/physics/FixedJoint.h"
 #include "platform/physics/Rigidbody.h"
 
-void Part::Awake() { StartRoutine(Dead()); }
+void Part::Awake() {
+    StartRoutine(Dead());
+}
 
 eng::Routine Part::Dead() {
     // Real time: neither slow motion nor a pause stretches the sticky period.

@@ -1,8 +1,8 @@
 #include "destruction/Volume.h"
 
-#include <cmath>
-
 #include <spdlog/spdlog.h>
+
+#include <cmath>
 
 #include "platform/core/World.h"
 #include "settings/scenesettings.h"

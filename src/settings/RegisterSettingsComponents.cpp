@@ -3,4 +3,6 @@
 #include "platform/core/Reflect.h"
 #include "settings/scenesettings.h"
 
-void RegisterSettingsComponents() { eng::TypeRegistry::Instance().Add<scenesettings>("scenesettings"); }
+void RegisterSettingsComponents() {
+    eng::TypeRegistry::Instance().Add<scenesettings>("scenesettings");
+}

@@ -1,9 +1,9 @@
 #include "settings/scenesettings.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <spdlog/spdlog.h>
 
 #include "destruction/DebrieSet.h"
 #include "platform/app/RemoteSettings.h"
@@ -67,8 +67,8 @@ void scenesettings::Awake() {
     const bool hadType = has("type");
     type = getInt("type", 0);
     if (type < kMinType || type > kMaxType) {
-        spdlog::warn("scenesettings: stored debris level {} is outside {}..{}; using {}", type, kMinType, kMaxType,
-                     std::clamp(type, kMinType, kMaxType));
+        spdlog::warn("scenesettings: stored debris level {} is outside {}..{}; using {}", type, kMinType,
+                     kMaxType, std::clamp(type, kMinType, kMaxType));
         type = std::clamp(type, kMinType, kMaxType);
     }
     Scat = getFloat("Scat", 0.0f);
@@ -83,7 +83,8 @@ void scenesettings::Awake() {
 
     maxDebris = getInt("debrisLimit", 200);
     if (maxDebris < 0 || maxDebris > kMaxDebrisLimit) {
-        spdlog::warn("scenesettings: stored debris limit {} is outside 0..{}; clamped", maxDebris, kMaxDebrisLimit);
+        spdlog::warn("scenesettings: stored debris limit {} is outside 0..{}; clamped", maxDebris,
+                     kMaxDebrisLimit);
         maxDebris = std::clamp(maxDebris, 0, kMaxDebrisLimit);
     }
     rate = getFloat("GameSpeed", 0.3f);
