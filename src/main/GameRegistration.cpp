@@ -75,6 +75,14 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
     console.AddSingleton("scenesettings.SS", [] { return static_cast<eng::Component*>(scenesettings::SS.Get()); });
     console.AddSingleton("SLite.SL", [] { return static_cast<eng::Component*>(SLite::SL.Get()); });
     console.AddSingleton("PauseMenu.PM", [] { return static_cast<eng::Component*>(PauseMenu::PM.Get()); });
+    // The debris registry at a glance: entries, entries whose piece still exists, and the budget.
+    console.AddCommand("debris", [](const nlohmann::json&) -> nlohmann::json {
+        scenesettings* ss = scenesettings::SS.Get();
+        if (!ss) return {{"ok", false}, {"error", "no scene settings in this scene"}};
+        int live = 0;
+        for (const auto& r : ss->debrisList) live += r ? 1 : 0;
+        return {{"ok", true}, {"entries", ss->debrisList.size()}, {"live", live}, {"budget", ss->maxDebris}};
+    });
     // Input injection, so scripted runs can play the game like a person.
     console.AddCommand("input", [&world](const nlohmann::json& req) -> nlohmann::json {
         auto* in = world.GetSystem<eng::InputSystem>();
