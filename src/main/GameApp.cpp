@@ -8,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "DemolitionBench.h"
 #include "GameRegistration.h"
 #include "platform/automation/AutomationConsole.h"
 #include "platform/prefs/DataDir.h"
@@ -68,6 +69,7 @@ bool GameApp::Init() {
 }
 
 int GameApp::Run() {
+    if (m_options.bench) return RunDemolitionBench(*this);
     if (m_options.automation) return RunAutomation();
     return RunLoop();
 }

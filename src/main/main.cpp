@@ -33,7 +33,12 @@ int main(int argc, char** argv) {
         o.height = h;
     }
     if (*seedOpt) o.seed = seed;
-    if (o.bench) o.headless = true;
+    if (o.bench) {
+        // The standard demolition: the game scene with a fixed seed.
+        o.headless = true;
+        o.startScene = 2;
+        if (!o.seed) o.seed = 1;
+    }
     GameApp app(o);
     if (!app.Init()) return 1;
     return app.Run();
