@@ -9,10 +9,11 @@
 
 extern char** environ;
 
-GameProcess::GameProcess(const std::string& dataDir, const std::vector<std::string>& extraArgs) {
+GameProcess::GameProcess(const std::string& dataDir, const std::vector<std::string>& extraArgs, bool windowed) {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
-    std::vector<std::string> args = {RUBBLE_GAME_EXE, "--automation", "--headless", "--data-dir", dataDir};
+    std::vector<std::string> args = {RUBBLE_GAME_EXE, "--automation", "--data-dir", dataDir};
+    if (!windowed) args.push_back("--headless");
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -9,8 +9,9 @@
 
 class GameProcess {
 public:
-    /// Starts `rubble --automation --headless --data-dir <dataDir>` plus `extraArgs`.
-    GameProcess(const std::string& dataDir, const std::vector<std::string>& extraArgs = {});
+    /// Starts `rubble --automation --headless --data-dir <dataDir>` plus `extraArgs` (without
+    /// --headless when `windowed`: it then needs a display).
+    GameProcess(const std::string& dataDir, const std::vector<std::string>& extraArgs = {}, bool windowed = false);
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
