@@ -2,6 +2,7 @@
 
 #include "explosives/Charge.h"
 #include "explosives/EarthQuake.h"
+#include "explosives/EffectScale.h"
 #include "explosives/Expire.h"
 #include "explosives/Explosion.h"
 #include "explosives/ExplosionVisual.h"
@@ -18,4 +19,5 @@ void RegisterExplosivesComponents() {
     r.Add<SLite>("SLite");
     r.Add<EarthQuake>("EarthQuake");
     r.Add<Expire>("Expire");
+    r.Add<EffectScale>("EffectScale");
 }

@@ -10,6 +10,8 @@
 #include "explosives/Explosion.h"
 #include "explosives/ExplosionVisual.h"
 #include "explosives/Lrocket.h"
+#include "platform/render/Light.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace {
 
@@ -86,6 +88,36 @@ TEST_F(WeaponTemplatesTest, EveryEffectLoadsAndVisualsNameTheirOwnSmokeAndLight)
             EXPECT_GT(field->duration, 0.0f);
             EXPECT_GT(field->maxRadTime, 0.0f);
         }
+    }
+}
+
+TEST_F(WeaponTemplatesTest, VisualExplosionsBurstAtTheSizeTheChargeGivesThem) {
+    for (const std::string& name : TemplatesIn("effects")) {
+        eng::GameObject* t = ContentTemplate(name);
+        if (!t || !t->GetComponent<ExplosionVisual>()) continue;
+        SCOPED_TRACE(name);
+        const auto* templateLight = t->GetComponentInChildren<eng::Light>(true);
+        const auto* templateSystem = t->GetComponentInChildren<eng::ParticleSystem>(true);
+        ASSERT_TRUE(templateLight && templateSystem);
+        eng::GameObject* go = scene().CreateObject("Charge");
+        go->SetTag("Rocket");
+        auto* charge = go->AddComponent<Charge>();
+        charge->Explosion = {t};
+        charge->sizer = 2.0f;
+        world.Frame(kStep);
+        charge->Dead();
+        world.Frame(kStep);
+        eng::GameObject* visual = nullptr;
+        for (eng::GameObject* e : scene().FindGameObjectsWithTag("Explosion"))
+            if (e->GetComponent<ExplosionVisual>()) visual = e;
+        ASSERT_NE(visual, nullptr);
+        const float s = 2.0f * t->transform().localScale().x;
+        EXPECT_FLOAT_EQ(visual->GetComponentInChildren<eng::Light>(true)->range, templateLight->range * s);
+        const auto* system = visual->GetComponentInChildren<eng::ParticleSystem>(true);
+        EXPECT_FLOAT_EQ(system->startSize, templateSystem->startSize * s);
+        EXPECT_GT(system->particleCount(), 0) << "the burst went out";
+        for (eng::GameObject* e : scene().FindGameObjectsWithTag("Explosion")) scene().Destroy(e);
+        world.Frame(kStep);
     }
 }
 
