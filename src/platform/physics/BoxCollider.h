@@ -4,8 +4,8 @@
 
 namespace eng {
 
-/// A box of full extents `size` (object units) around `center`. Edges are slightly rounded (a few
-/// centimetres at most) so that blocks touching a neighbour only along an edge make no contact.
+/// A box of full extents `size` (object units) around `center`. Two boxes in line with each other that
+/// touch only along an edge or at a corner (diagonal neighbours in a structure) make no contact.
 class BoxCollider : public Collider {
 public:
     Vec3 size{1.0f};

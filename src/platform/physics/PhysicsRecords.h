@@ -38,6 +38,8 @@ struct ProxyInfo {
     btTransform snapPose = btTransform::getIdentity();
     float snapTolerance = 0.0005f;  ///< movement (m) that counts as moved
     float snapRadius = 1.0f;        ///< bounding radius, turns rotation into movement
+    /// The shape changed in place: contact points kept from before describe the old shape.
+    bool freshShape = false;
 
     void Bump() {
         if (++snapVersion == 0) snapVersion = 1;

@@ -78,11 +78,6 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) : m_settings(setting
     m_layerMasks.fill(0xffffffffu);
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
-    // Boxes collide as convex shapes with their rounding margin (not as sharp boxes), so neighbours
-    // that meet only along an edge or at a corner are a few millimetres apart and make no contact.
-    m_dispatcher->registerCollisionCreateFunc(
-        BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
-        m_config->getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE));
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
@@ -98,21 +93,25 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) : m_settings(setting
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    // Components are gone by now (the World unloads its scene first); free whatever is left.
+    // Components are gone by now (the World unloads its scene first). The Bullet world goes first, so
+    // what is left is freed without taking each object out of the broadphase one by one.
+    m_world.reset();
+    m_broadphase.reset();
     for (JointRecord* j : m_joints) {
         if (j->comp) j->comp->m_record = nullptr;
-        UnbuildJoint(*j, false);
+        delete j->constraint;
         delete j;
     }
     for (ColliderRecord* c : m_colliders) {
         if (c->comp) c->comp->m_record = nullptr;
-        RemoveLoose(*c);
+        delete c->object;
         delete c->shape;
         delete c;
     }
     for (BodyRecord* b : m_bodies) {
         if (b->comp) b->comp->m_record = nullptr;
-        DestroyBody(*b);
+        delete b->body;
+        delete b->compound;
         delete b;
     }
 }
@@ -355,6 +354,7 @@ void PhysicsWorld::ProcessOrphans() {
     // Contacts of a removed body end without a message, even though its colliders stay behind.
     m_contacts.ForgetTouching(bodiless);
     for (ColliderRecord* c : deadColliders) {
+        std::erase(m_freshShapes, static_cast<ProxyInfo*>(c));
         RemoveLoose(*c);
         std::erase(m_dirtyColliders, c);
         SwapRemove(m_colliders, c);
@@ -362,6 +362,7 @@ void PhysicsWorld::ProcessOrphans() {
         delete c;
     }
     for (BodyRecord* b : deadBodies) {
+        std::erase(m_freshShapes, static_cast<ProxyInfo*>(b));
         DestroyBody(*b);
         std::erase(m_dirtyBodies, b);
         SwapRemove(m_bodies, b);
@@ -620,7 +621,10 @@ void PhysicsWorld::BuildBody(BodyRecord& b) {
         CreateBody(b);
     } else {
         b.body->setCollisionShape(root);
-        if (structureChanged) m_broadphase->getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(), m_dispatcher.get());
+        if (structureChanged)
+            m_broadphase->getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(), m_dispatcher.get());
+        else
+            MarkFresh(b);
         ApplySettings(b, true);
         const btTransform pose = objPose * offset;
         b.body->setWorldTransform(pose);
@@ -828,6 +832,8 @@ void PhysicsWorld::BuildLoose(ColliderRecord& c) {
     } else {
         if (oldType != c.shape->getShapeType())
             m_broadphase->getOverlappingPairCache()->cleanProxyFromPairs(c.object->getBroadphaseHandle(), m_dispatcher.get());
+        else if (!c.trigger)
+            MarkFresh(c);
         m_world->updateSingleAabb(c.object);
         // Bodies resting on a changed static collider must notice (a trigger touches nobody).
         if (!c.trigger) WakePartners({c.object});

@@ -121,13 +121,15 @@ private:
     // Per step (PhysicsWorldStep.cpp)
     void DetectChanges();
     void Substep(float h, bool last);
-    void BeforeSubstep(float h);
+    /// Applies forces, notes velocities and snapshots; true when any body is awake.
+    bool BeforeSubstep(float h);
     void AfterSubstep(float h);
     void CheckJoints();
     void Fault(BodyRecord& b, const char* why);
     void WriteBack();
     void UpdateTriggerPoses();
     void Snapshot(ProxyInfo& p, const btTransform& pose, bool force);
+    void MarkFresh(ProxyInfo& p);
     void InstallNearCallback();
     void SortBodies();
 
@@ -150,10 +152,12 @@ private:
     std::vector<BodyRecord*> m_dirtyBodies;
     std::vector<ColliderRecord*> m_dirtyColliders;
     std::vector<JointRecord*> m_dirtyJoints;
+    std::vector<ProxyInfo*> m_freshShapes;  ///< rebuilt since the last narrow phase
     bool m_orphans = false;
     bool m_bodyOrderDirty = false;
     std::uint32_t m_relayerMask = 0;  ///< layers whose objects must be re-added to the broadphase
     std::uint32_t m_nextColliderId = 1;
+    int m_triggerCount = 0;
     bool m_stepping = false;
     bool m_delivering = false;
     float m_stepDt = 0.0f;

@@ -49,13 +49,15 @@ bool InputsChanged(const ColliderRecord& c) {
     return false;
 }
 
-// A pair that was found apart and whose objects have not moved since needs no narrow phase: the
-// cache key is made of both objects' snapshot numbers (0 and 1 mean "none").
+// A pair whose objects have not moved noticeably since its last narrow phase needs none: the cache
+// key is made of both objects' snapshot numbers (0 and 1 mean "none").
 int CacheKey(std::uint32_t a, std::uint32_t b) {
     std::uint32_t k = a * 2654435761u + b * 2246822519u;
     if (k < 2) k += 2;
     return static_cast<int>(k);
 }
+
+void DropEdgeContacts(btBroadphasePair& pair, btManifoldArray& manifolds);
 
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
@@ -78,20 +80,92 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
         return;
     }
+    if ((i0->freshShape || i1->freshShape) && pair.m_algorithm) {
+        manifolds.resize(0);
+        pair.m_algorithm->getAllContactManifolds(manifolds);
+        for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+    }
     const int key = CacheKey(i0->snapVersion, i1->snapVersion);
-    if (pair.m_internalTmpValue == key) return;
+    if (pair.m_internalTmpValue == key) {
+        if (!pair.m_algorithm) return;  // apart, and nothing moved
+        // Touching, and nothing moved noticeably: the contact points stay; only their depths are
+        // brought up to date (what the narrow phase would otherwise redo from scratch).
+        if (!dispatcher.needsCollision(o0, o1)) return;
+        manifolds.resize(0);
+        pair.m_algorithm->getAllContactManifolds(manifolds);
+        for (int i = 0; i < manifolds.size(); ++i) {
+            btPersistentManifold* m = manifolds[i];
+            if (m->getNumContacts() > 0)
+                m->refreshContactPoints(m->getBody0()->getWorldTransform(), m->getBody1()->getWorldTransform());
+        }
+        return;
+    }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
     pair.m_internalTmpValue = 0;
     if (!pair.m_algorithm) return;
+    DropEdgeContacts(pair, manifolds);
+    pair.m_internalTmpValue = key;
     manifolds.resize(0);
     pair.m_algorithm->getAllContactManifolds(manifolds);
     for (int i = 0; i < manifolds.size(); ++i)
         if (manifolds[i]->getNumContacts() > 0) return;
     // Apart: drop the algorithm and its empty manifolds until one of the two moves.
-    pair.m_internalTmpValue = key;
     pair.m_algorithm->~btCollisionAlgorithm();
     dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
     pair.m_algorithm = nullptr;
+}
+
+// The box shape a manifold point's side touches with, and its world placement; null for other shapes.
+const btBoxShape* BoxOf(const btCollisionObject* o, int childIndex, btTransform& world) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    world = o->getWorldTransform();
+    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (childIndex < 0 || childIndex >= compound->getNumChildShapes()) return nullptr;
+        world = world * compound->getChildTransform(childIndex);
+        shape = compound->getChildShape(childIndex);
+    }
+    return shape->getShapeType() == BOX_SHAPE_PROXYTYPE ? static_cast<const btBoxShape*>(shape) : nullptr;
+}
+
+bool Aligned(const btMatrix3x3& a, const btMatrix3x3& b) {
+    const btMatrix3x3 r = a.transposeTimes(b);
+    for (int c = 0; c < 3; ++c) {
+        const float m = std::max({std::abs(r[0][c]), std::abs(r[1][c]), std::abs(r[2][c])});
+        if (m < 0.99985f) return false;  // more than about a degree off
+    }
+    return true;
+}
+
+// Blocks of a structure touch their diagonal neighbours along an edge or at a corner. Those contacts
+// hold nothing up and cost as much as the real ones, so for two boxes in line with each other a
+// contact with no area and no depth is dropped. A tilted box resting on an edge keeps its contact.
+void DropEdgeContacts(btBroadphasePair& pair, btManifoldArray& manifolds) {
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i) {
+        btPersistentManifold* m = manifolds[i];
+        const int n = m->getNumContacts();
+        if (n == 0) continue;
+        const btManifoldPoint& p0 = m->getContactPoint(0);
+        btTransform ta, tb;
+        const btBoxShape* a = BoxOf(m->getBody0(), p0.m_index0, ta);
+        const btBoxShape* b = a ? BoxOf(m->getBody1(), p0.m_index1, tb) : nullptr;
+        if (!b || !Aligned(ta.getBasis(), tb.getBasis())) continue;
+        bool shallow = true;
+        for (int k = 0; k < n && shallow; ++k) shallow = m->getContactPoint(k).getDistance() > -0.002f;
+        if (!shallow) continue;
+        float area = 0.0f;
+        for (int x = 0; x < n; ++x)
+            for (int y = x + 1; y < n; ++y)
+                for (int z = y + 1; z < n; ++z) {
+                    const btVector3& px = m->getContactPoint(x).getPositionWorldOnB();
+                    area = std::max(area, (m->getContactPoint(y).getPositionWorldOnB() - px)
+                                              .cross(m->getContactPoint(z).getPositionWorldOnB() - px)
+                                              .length());
+                }
+        if (area < 1e-4f) m->clearManifold();
+    }
 }
 
 bool FiniteBt(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
@@ -99,6 +173,12 @@ bool FiniteBt(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite
 }  // namespace
 
 void PhysicsWorld::InstallNearCallback() { m_dispatcher->setNearCallback(&NearCallback); }
+
+void PhysicsWorld::MarkFresh(ProxyInfo& p) {
+    if (p.freshShape) return;
+    p.freshShape = true;
+    m_freshShapes.push_back(&p);
+}
 
 void PhysicsWorld::Snapshot(ProxyInfo& p, const btTransform& pose, bool force) {
     if (!force) {
@@ -219,10 +299,15 @@ void PhysicsWorld::FixedStep(float dt) {
     const float h = dt / static_cast<float>(substeps);
     m_stepDt = h;
     Flush(true);
+    m_triggerCount = 0;
+    for (const ColliderRecord* c : m_colliders) m_triggerCount += c->trigger && c->object && c->inWorld ? 1 : 0;
     m_stepping = true;
     for (int s = 0; s < substeps; ++s) {
-        BeforeSubstep(h);
+        // With every body asleep and no trigger looking, a Bullet step would change nothing.
+        if (!BeforeSubstep(h) && m_triggerCount == 0) continue;
         m_world->stepSimulation(h, 0, h);
+        for (ProxyInfo* p : m_freshShapes) p->freshShape = false;
+        m_freshShapes.clear();
         AfterSubstep(h);
         CheckJoints();
         m_contacts.Sweep(*m_dispatcher);
@@ -242,7 +327,8 @@ void PhysicsWorld::FixedStep(float dt) {
     Flush(false);
 }
 
-void PhysicsWorld::BeforeSubstep(float) {
+bool PhysicsWorld::BeforeSubstep(float) {
+    bool anyAwake = false;
     for (BodyRecord* b : m_bodies) {
         if (!b->inWorld || b->faulted) continue;
         btRigidBody* body = b->body;
@@ -251,6 +337,7 @@ void PhysicsWorld::BeforeSubstep(float) {
             body->applyTorque(ToBt(b->torque));
         }
         if (body->isActive()) {
+            anyAwake = true;
             b->preVelocity = ToVec(body->getLinearVelocity());
             Snapshot(*b, body->getWorldTransform(), false);
         } else {
@@ -263,6 +350,7 @@ void PhysicsWorld::BeforeSubstep(float) {
                 c->object->setInterpolationWorldTransform(pose);
             }
     }
+    return anyAwake;
 }
 
 void PhysicsWorld::AfterSubstep(float) {

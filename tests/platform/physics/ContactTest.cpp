@@ -1,5 +1,6 @@
 // Contact begin/end messages: who gets them, what they carry, and what removal does to them.
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/physics/PhysicsFixture.h"
@@ -31,6 +32,33 @@ TEST_F(ContactTest, DroppedBoxReportsOneBeginWithTheImpactSpeed) {
     }
     EXPECT_EQ(probe->Ends(), 0);
     EXPECT_NEAR(box->transform().position().y, 0.5f, 0.03f);
+}
+
+TEST_F(ContactTest, BoxesInLineTouchThroughFacesNotThroughEdgesOrCorners) {
+    // A floating body among static boxes placed exactly against it: one face neighbour, one diagonal
+    // (shared edge) and one corner neighbour.
+    eng::GameObject* box = Box("box", Vec3(0.0f));
+    Body(box)->useGravity = false;
+    eng::GameObject* face = Box("face", {1.0f, 0.0f, 0.0f}, Vec3(1.0f), 0.0f);
+    Box("edge", {-1.0f, 1.0f, 0.0f}, Vec3(1.0f), 0.0f);
+    Box("corner", {-1.0f, -1.0f, 1.0f}, Vec3(1.0f), 0.0f);
+    PhysicsProbe* probe = Probe(box);
+    Steps(5);
+    ASSERT_EQ(probe->Begins(), 1);
+    EXPECT_EQ(probe->contacts[0].other.Get(), face);
+    EXPECT_EQ(physics->contactPairCount(), 1);
+}
+
+TEST_F(ContactTest, TiltedBoxKeepsItsEdgeContact) {
+    Ground();
+    // Turned 45 degrees about z it lands on an edge and, balanced, stays on it: an edge contact of a
+    // box that is not in line with the ground holds it up.
+    eng::GameObject* box = Box("box", {0.0f, 1.0f, 0.0f});
+    box->transform().SetRotation(eng::EulerToQuat({0.0f, 0.0f, 45.0f}));
+    PhysicsProbe* probe = Probe(box);
+    RunFor(3.0);
+    EXPECT_EQ(probe->Begins(), 1);
+    EXPECT_NEAR(box->transform().position().y, std::sqrt(0.5f), 0.003f);
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+// The engine's physics against bare Bullet on one scene built twice from the same description: a wall
+// of N one-metre boxes, 20 high, on a static ground, neighbours welded by fixed joints, stepped at the
+// default-speed fixed step of 0.0103 s. Cases: at rest (awake), asleep, collapsing after a velocity
+// push of the boxes within a radius, and free boxes without joints. The engine run has contact
+// messages (a listener on every box) and joint-break checks on; the bare run is plain Bullet with
+// default settings (sharp boxes, Bullet's own breaking threshold). Engine and bare steps alternate, so
+// both see the same machine state; each case reports the median time per step of both and the ratio.
+// The engine's time is a whole frame of its World (one fixed step), everything included.
+// The last line is "physics overhead: <worst ratio>".
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/World.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/FixedJoint.h"
+#include "platform/physics/PhysicsRegistration.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace {
+
+constexpr float kStep = 0.0103f;
+constexpr int kHeight = 20;
+constexpr float kBreakForce = 400.0f;   // holds the resting wall (the lowest weld carries about 190 N)
+constexpr float kBreakTorque = 400.0f;
+constexpr float kPushSpeed = 12.0f;     // velocity change at the centre of the push
+constexpr float kPushRadius = 5.0f;
+
+struct Scene {
+    int width;
+    bool joints;
+    std::vector<btVector3> positions;
+    std::vector<std::pair<int, int>> welds;
+};
+
+Scene Describe(int boxes, bool joints) {
+    Scene s{boxes / kHeight, joints, {}, {}};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < s.width; ++x) s.positions.emplace_back(x - s.width / 2.0f + 0.5f, y + 0.5f, 0.0f);
+    if (joints)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const int i = y * s.width + x;
+                if (x + 1 < s.width) s.welds.emplace_back(i, i + 1);
+                if (y + 1 < kHeight) s.welds.emplace_back(i, i + s.width);
+            }
+    return s;
+}
+
+// In front of the wall, low down: the push throws the middle of the wall out and up.
+btVector3 PushCentre() { return btVector3(0.0f, 3.0f, -1.0f); }
+
+// ---- bare Bullet ----------------------------------------------------------------------------------
+
+class Bare {
+public:
+    explicit Bare(const Scene& s) {
+        m_world->setGravity(btVector3(0, -9.81f, 0));
+        btTransform t;
+        t.setIdentity();
+        t.setOrigin(btVector3(0, -0.5f, 0));
+        m_ground = std::make_unique<btRigidBody>(0.0f, nullptr, &m_groundShape);
+        m_ground->setWorldTransform(t);
+        m_world->addRigidBody(m_ground.get());
+        btVector3 inertia;
+        m_box.calculateLocalInertia(1.0f, inertia);
+        for (const btVector3& p : s.positions) {
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &m_box, inertia);
+            info.m_startWorldTransform.setIdentity();
+            info.m_startWorldTransform.setOrigin(p);
+            m_bodies.push_back(std::make_unique<btRigidBody>(info));
+            m_world->addRigidBody(m_bodies.back().get());
+        }
+        for (auto [a, b] : s.welds) {
+            btRigidBody& ra = *m_bodies[a];
+            btRigidBody& rb = *m_bodies[b];
+            btTransform fa, fb;
+            fa.setIdentity();
+            fb = rb.getWorldTransform().inverse() * ra.getWorldTransform();
+            auto c = std::make_unique<btFixedConstraint>(ra, rb, fa, fb);
+            c->setBreakingImpulseThreshold(kBreakForce * kStep);
+            m_world->addConstraint(c.get(), true);
+            m_joints.push_back(std::move(c));
+        }
+    }
+    ~Bare() {
+        for (auto& c : m_joints) m_world->removeConstraint(c.get());
+        for (auto& b : m_bodies) m_world->removeRigidBody(b.get());
+        m_world->removeRigidBody(m_ground.get());
+    }
+    void Step() { m_world->stepSimulation(kStep, 0); }
+    bool Asleep() const {
+        for (const auto& b : m_bodies)
+            if (b->isActive()) return false;
+        return true;
+    }
+    void Push(const btVector3& centre) {
+        for (auto& b : m_bodies) {
+            const btVector3 d = b->getWorldTransform().getOrigin() - centre;
+            const float r = d.length();
+            if (r > kPushRadius) continue;
+            b->setLinearVelocity(b->getLinearVelocity() + d.normalized() * (kPushSpeed * (1.0f - r / kPushRadius)));
+            b->activate(true);
+        }
+    }
+    int Joints() const {
+        int n = 0;
+        for (const auto& c : m_joints) n += c->isEnabled() ? 1 : 0;
+        return n;
+    }
+
+private:
+    btDefaultCollisionConfiguration m_config;
+    btCollisionDispatcher m_dispatcher{&m_config};
+    btDbvtBroadphase m_broadphase;
+    btSequentialImpulseConstraintSolver m_solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_world =
+        std::make_unique<btDiscreteDynamicsWorld>(&m_dispatcher, &m_broadphase, &m_solver, &m_config);
+    btBoxShape m_groundShape{btVector3(1000, 0.5f, 1000)};
+    btBoxShape m_box{btVector3(0.5f, 0.5f, 0.5f)};
+    std::unique_ptr<btRigidBody> m_ground;
+    std::vector<std::unique_ptr<btRigidBody>> m_bodies;
+    std::vector<std::unique_ptr<btFixedConstraint>> m_joints;
+};
+
+// ---- engine ---------------------------------------------------------------------------------------
+
+// Counts collision messages: the engine run delivers them to every box.
+class Listener : public eng::Component {
+public:
+    static inline long long begins = 0;
+    void OnCollisionEnter(const eng::Collision&) override { ++begins; }
+};
+
+class Engine {
+public:
+    explicit Engine(const Scene& s) {
+        eng::RegisterPhysicsComponents();
+        m_physics = &m_world.AddSystem<eng::PhysicsSystem>();
+        m_world.time.timeScale = 1.0f;
+        m_world.time.fixedDeltaTime = kStep;
+        eng::GameObject* ground = m_world.scene().CreateObject("Ground");
+        ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
+        ground->AddComponent<eng::BoxCollider>()->size = {2000.0f, 1.0f, 2000.0f};
+        for (const btVector3& p : s.positions) {
+            eng::GameObject* go = m_world.scene().CreateObject("box");
+            go->transform().SetPosition({p.x(), p.y(), p.z()});
+            go->AddComponent<eng::BoxCollider>();
+            m_bodies.push_back(go->AddComponent<eng::Rigidbody>());
+            go->AddComponent<Listener>();
+        }
+        for (auto [a, b] : s.welds) {
+            auto* j = m_bodies[a]->gameObject().AddComponent<eng::FixedJoint>();
+            j->connectedBody = m_bodies[b];
+            j->breakForce = kBreakForce;
+            j->breakTorque = kBreakTorque;
+        }
+        m_world.Frame(0.0f);  // builds the Bullet side
+    }
+    void Step() { m_world.Frame(kStep); }
+    bool Asleep() const { return m_physics->awakeBodyCount() == 0; }
+    void Push(const btVector3& c) {
+        for (eng::Rigidbody* rb : m_bodies)
+            rb->AddExplosionForce(kPushSpeed, {c.x(), c.y(), c.z()}, kPushRadius, 0.0f, eng::ForceMode::VelocityChange);
+    }
+    int Joints() const { return m_physics->jointCount(); }
+
+private:
+    eng::World m_world;
+    eng::PhysicsSystem* m_physics = nullptr;
+    std::vector<eng::Rigidbody*> m_bodies;
+};
+
+// ---- cases ----------------------------------------------------------------------------------------
+
+enum class Case { Rest, Asleep, Collapse, Free };
+const char* Name(Case c) {
+    switch (c) {
+        case Case::Rest: return "rest";
+        case Case::Asleep: return "asleep";
+        case Case::Collapse: return "collapse";
+        case Case::Free: return "free";
+    }
+    return "?";
+}
+
+struct Result {
+    std::string name;
+    double engineMs, bareMs;
+    int engineJoints, bareJoints;
+};
+std::vector<Result>& Results() {
+    static std::vector<Result> r;
+    return r;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+template <class F>
+double Time(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void RunCase(benchmark::State& state, Case c) {
+    const int boxes = static_cast<int>(state.range(0));
+    const int measured = boxes >= 8000 ? 30 : 60;
+    for (auto _ : state) {
+        const Scene s = Describe(boxes, c != Case::Free);
+        Engine engine(s);
+        Bare bare(s);
+        auto both = [&] {
+            engine.Step();
+            bare.Step();
+        };
+        // A wall settles under its weight within about a second and falls asleep after two more: the
+        // rest case is measured in between, the others from a settled wall as well.
+        const int settle = c == Case::Free ? 20 : 100;
+        for (int i = 0; i < settle; ++i) both();
+        if (c == Case::Asleep)
+            for (int i = 0; i < 2000 && !(engine.Asleep() && bare.Asleep()); ++i) both();
+        if (c == Case::Collapse) {
+            engine.Push(PushCentre());
+            bare.Push(PushCentre());
+        }
+        std::vector<double> te, tb;
+        for (int i = 0; i < measured; ++i) {
+            te.push_back(Time([&] { engine.Step(); }));
+            tb.push_back(Time([&] { bare.Step(); }));
+        }
+        const double e = Median(te), b = Median(tb);
+        state.SetIterationTime(e / 1000.0);
+        state.counters["engine_ms"] = e;
+        state.counters["bare_ms"] = b;
+        state.counters["ratio"] = e / b;
+        Results().push_back({std::string(Name(c)) + "/" + std::to_string(boxes), e, b, engine.Joints(), bare.Joints()});
+    }
+}
+
+void BM_Rest(benchmark::State& s) { RunCase(s, Case::Rest); }
+void BM_Asleep(benchmark::State& s) { RunCase(s, Case::Asleep); }
+void BM_Collapse(benchmark::State& s) { RunCase(s, Case::Collapse); }
+void BM_Free(benchmark::State& s) { RunCase(s, Case::Free); }
+
+BENCHMARK(BM_Rest)->Arg(500)->Arg(2000)->Arg(8000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Asleep)->Arg(500)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Collapse)->Arg(500)->Arg(2000)->Arg(8000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Free)->Arg(500)->Arg(2000)->Arg(8000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    double worst = 0.0;
+    std::printf("\n%-16s %12s %12s %8s %16s\n", "case", "engine ms", "bare ms", "ratio", "joints left e/b");
+    for (const Result& r : Results()) {
+        const double ratio = r.bareMs > 0.0 ? r.engineMs / r.bareMs : 0.0;
+        worst = std::max(worst, ratio);
+        std::printf("%-16s %12.3f %12.3f %8.3f %8d/%d\n", r.name.c_str(), r.engineMs, r.bareMs, ratio, r.engineJoints,
+                    r.bareJoints);
+    }
+    std::printf("physics overhead: %.3f\n", worst);
+    return 0;
+}
