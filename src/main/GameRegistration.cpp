@@ -98,7 +98,7 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
                 if (key == eng::Key::Unknown) return {{"ok", false}, {"error", "unknown key"}};
                 in->InjectKey(key, req.value("down", true));
             } else if (what == "mouse") {
-                in->InjectMouseButton(req.value("button", 1), req.value("down", true), pos("position"));
+                in->InjectMouseButton(req.value("button", 0), req.value("down", true), pos("position"));
             } else if (what == "move") {
                 in->InjectMouseMove(pos("position"));
             } else if (what == "motion") {

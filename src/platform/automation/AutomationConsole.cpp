@@ -132,7 +132,7 @@ json AutomationConsole::Handle(const json& req) {
             return Fail("\"find\" needs a \"tag\" or a \"name\"");
         for (GameObject* go : objs)
             list.push_back(json{{"name", go->name}, {"tag", go->tag()}, {"layer", go->layer()},
-                                {"position", Vec(go->transform().position())}});
+                                {"position", Vec(go->transform().position())}, {"rotation", Vec(go->transform().eulerAngles())}});
         return json{{"ok", true}, {"count", list.size()}, {"objects", list}};
     }
     if (cmd == "count") {
