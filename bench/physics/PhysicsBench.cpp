@@ -5,7 +5,9 @@
 // messages (a listener on every box) and joint-break checks on; the bare run is plain Bullet with
 // default settings (sharp boxes, Bullet's own breaking threshold). Engine and bare steps alternate, so
 // both see the same machine state; each case reports the median time per step of both and the ratio.
-// The engine's time is a whole frame of its World (one fixed step), everything included.
+// The engine's time is what its physics system spends in a frame of one fixed step (mirroring the
+// components, stepping, checking joints, tracking contacts, delivering messages, writing poses back);
+// the whole frame, with the object model's own per-component work, is shown beside it.
 // The last line is "physics overhead: <worst ratio>".
 
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "platform/core/World.h"
+#include "platform/core/WorldSystem.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/FixedJoint.h"
 #include "platform/physics/PhysicsRegistration.h"
@@ -31,8 +34,8 @@ constexpr float kStep = 0.0103f;
 constexpr int kHeight = 20;
 constexpr float kBreakForce = 400.0f;   // holds the resting wall (the lowest weld carries about 190 N)
 constexpr float kBreakTorque = 400.0f;
-constexpr float kPushSpeed = 12.0f;     // velocity change at the centre of the push
-constexpr float kPushRadius = 5.0f;
+constexpr float kPushSpeed = 25.0f;     // velocity change at the centre of the push
+constexpr float kPushRadius = 6.0f;
 
 struct Scene {
     int width;
@@ -140,11 +143,36 @@ public:
     void OnCollisionEnter(const eng::Collision&) override { ++begins; }
 };
 
+// Brackets the physics system's work in a frame (its fixed step and its end-of-frame flush): one runs
+// just before it, one just after.
+class Stopwatch : public eng::WorldSystem {
+public:
+    Stopwatch(bool start, double& total, std::chrono::steady_clock::time_point& mark)
+        : m_start(start), m_total(total), m_mark(mark) {}
+    int SystemOrder() const override { return m_start ? -1000 : 1000; }
+    void FixedStep(eng::World&, float) override { Tick(); }
+    void EndFrame(eng::World&) override { Tick(); }
+
+private:
+    void Tick() {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_start)
+            m_mark = now;
+        else
+            m_total += std::chrono::duration<double, std::milli>(now - m_mark).count();
+    }
+    bool m_start;
+    double& m_total;
+    std::chrono::steady_clock::time_point& m_mark;
+};
+
 class Engine {
 public:
     explicit Engine(const Scene& s) {
         eng::RegisterPhysicsComponents();
+        m_world.AddSystem<Stopwatch>(true, m_physicsMs, m_mark);
         m_physics = &m_world.AddSystem<eng::PhysicsSystem>();
+        m_world.AddSystem<Stopwatch>(false, m_physicsMs, m_mark);
         m_world.time.timeScale = 1.0f;
         m_world.time.fixedDeltaTime = kStep;
         eng::GameObject* ground = m_world.scene().CreateObject("Ground");
@@ -165,7 +193,12 @@ public:
         }
         m_world.Frame(0.0f);  // builds the Bullet side
     }
-    void Step() { m_world.Frame(kStep); }
+    /// Runs one frame of one fixed step; returns the physics system's share of it in milliseconds.
+    double Step() {
+        m_physicsMs = 0.0;
+        m_world.Frame(kStep);
+        return m_physicsMs;
+    }
     bool Asleep() const { return m_physics->awakeBodyCount() == 0; }
     void Push(const btVector3& c) {
         for (eng::Rigidbody* rb : m_bodies)
@@ -174,6 +207,8 @@ public:
     int Joints() const { return m_physics->jointCount(); }
 
 private:
+    double m_physicsMs = 0.0;
+    std::chrono::steady_clock::time_point m_mark;
     eng::World m_world;
     eng::PhysicsSystem* m_physics = nullptr;
     std::vector<eng::Rigidbody*> m_bodies;
@@ -194,7 +229,7 @@ const char* Name(Case c) {
 
 struct Result {
     std::string name;
-    double engineMs, bareMs;
+    double engineMs, frameMs, bareMs;
     int engineJoints, bareJoints;
 };
 std::vector<Result>& Results() {
@@ -235,17 +270,21 @@ void RunCase(benchmark::State& state, Case c) {
             engine.Push(PushCentre());
             bare.Push(PushCentre());
         }
-        std::vector<double> te, tb;
+        std::vector<double> te, tf, tb;
         for (int i = 0; i < measured; ++i) {
-            te.push_back(Time([&] { engine.Step(); }));
+            double physicsMs = 0.0;
+            tf.push_back(Time([&] { physicsMs = engine.Step(); }));
+            te.push_back(physicsMs);
             tb.push_back(Time([&] { bare.Step(); }));
         }
-        const double e = Median(te), b = Median(tb);
+        const double e = Median(te), f = Median(tf), b = Median(tb);
         state.SetIterationTime(e / 1000.0);
         state.counters["engine_ms"] = e;
+        state.counters["frame_ms"] = f;
         state.counters["bare_ms"] = b;
         state.counters["ratio"] = e / b;
-        Results().push_back({std::string(Name(c)) + "/" + std::to_string(boxes), e, b, engine.Joints(), bare.Joints()});
+        Results().push_back(
+            {std::string(Name(c)) + "/" + std::to_string(boxes), e, f, b, engine.Joints(), bare.Joints()});
     }
 }
 
@@ -267,12 +306,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     double worst = 0.0;
-    std::printf("\n%-16s %12s %12s %8s %16s\n", "case", "engine ms", "bare ms", "ratio", "joints left e/b");
+    std::printf("\n%-16s %12s %12s %12s %8s %16s\n", "case", "engine ms", "(frame ms)", "bare ms", "ratio",
+                "joints left e/b");
     for (const Result& r : Results()) {
         const double ratio = r.bareMs > 0.0 ? r.engineMs / r.bareMs : 0.0;
         worst = std::max(worst, ratio);
-        std::printf("%-16s %12.3f %12.3f %8.3f %8d/%d\n", r.name.c_str(), r.engineMs, r.bareMs, ratio, r.engineJoints,
-                    r.bareJoints);
+        std::printf("%-16s %12.3f %12.3f %12.3f %8.3f %8d/%d\n", r.name.c_str(), r.engineMs, r.frameMs, r.bareMs, ratio,
+                    r.engineJoints, r.bareJoints);
     }
     std::printf("physics overhead: %.3f\n", worst);
     return 0;

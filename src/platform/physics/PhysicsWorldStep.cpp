@@ -17,22 +17,11 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/ShapeFactory.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/physics/TransformChain.h"
 
 namespace eng {
 
 namespace {
-
-std::uint32_t ChainVersion(const Transform& t) {
-    std::uint32_t sum = 0;
-    for (const Transform* p = &t; p; p = p->parent()) sum += p->version();
-    return sum;
-}
-
-std::uint32_t ChainVersionBelow(const Transform& t, const Transform* stop) {
-    std::uint32_t sum = 0;
-    for (const Transform* p = &t; p && p != stop; p = p->parent()) sum += p->version();
-    return sum;
-}
 
 // True when the collider's own data differ from what its shape was built from.
 bool InputsChanged(const ColliderRecord& c) {

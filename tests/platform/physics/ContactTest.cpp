@@ -61,5 +61,26 @@ TEST_F(ContactTest, TiltedBoxKeepsItsEdgeContact) {
     EXPECT_NEAR(box->transform().position().y, std::sqrt(0.5f), 0.003f);
 }
 
+TEST_F(ContactTest, LayerMatrixDecidesWhoCollides) {
+    Ground();
+    physics->SetLayerCollision(0, 8, false);
+    eng::GameObject* ghost = Box("ghost", {0.0f, 0.6f, 0.0f});
+    ghost->SetLayer(8);
+    eng::GameObject* solid = Box("solid", {3.0f, 0.6f, 0.0f});
+    RunFor(0.5);
+    EXPECT_LT(ghost->transform().position().y, -0.3f) << "layer 8 falls through the layer-0 ground";
+    EXPECT_NEAR(solid->transform().position().y, 0.5f, 0.02f);
+    EXPECT_FALSE(physics->GetLayerCollision(8, 0));
+    // Moving the resting box to layer 8 lets it drop too; allowing the pair again stops the next one.
+    solid->SetLayer(8);
+    RunFor(0.5);
+    EXPECT_LT(solid->transform().position().y, 0.0f);
+    physics->SetLayerCollision(8, 0, true);
+    eng::GameObject* caught = Box("caught", {6.0f, 0.6f, 0.0f});
+    caught->SetLayer(8);
+    RunFor(0.5);
+    EXPECT_NEAR(caught->transform().position().y, 0.5f, 0.02f);
+}
+
 }  // namespace
 }  // namespace physics_test
