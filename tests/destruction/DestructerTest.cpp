@@ -396,9 +396,23 @@ TEST(Destructer, ABreakFromAFastContactGivesThePiecesNoVelocity) {
     w.Run(0.3);
     ASSERT_FALSE(d->cancolid);
     ballBody->SetVelocity({45.0f, 0.0f, 0.0f});
-    for (int i = 0; i < 60 && !d->dest; ++i) w.world.Frame(kFrame);
-    ASSERT_TRUE(d->dest);
-    EXPECT_GE(glm::length(d->addforcer), 10.0f);
+    // The block is gone at the end of the frame it breaks in: read it before that.
+    struct Watch : eng::Component {
+        eng::Ref<Destructer> block;
+        bool broke = false;
+        eng::Vec3 addforcer{0.0f};
+        void LateUpdate() override {
+            if (!broke && block && block->dest) {
+                broke = true;
+                addforcer = block->addforcer;
+            }
+        }
+    };
+    Watch* watch = w.world.scene().CreateObject("Watch")->AddComponent<Watch>();
+    watch->block = d;
+    for (int i = 0; i < 60 && !watch->broke; ++i) w.world.Frame(kFrame);
+    ASSERT_TRUE(watch->broke);
+    EXPECT_GE(glm::length(watch->addforcer), 10.0f);
     std::vector<DebrieSet*> pieces = Pieces(w);
     ASSERT_FALSE(pieces.empty());
     for (DebrieSet* p : pieces)

@@ -26,7 +26,7 @@ TEST_P(StandingScene, WeldedStructuresStandSixtySecondsUntouched) {
     EXPECT_FLOAT_EQ(w.world.time.timeScale, speed);
 
     std::vector<Destructer*> blocks = w.world.scene().FindObjectsOfType<Destructer>();
-    ASSERT_EQ(blocks.size(), 175u) << "the tower (24 blocks and a cap) and the wall (150 bricks)";
+    ASSERT_EQ(blocks.size(), 153u) << "the tower (24 blocks and a cap) and the wall (128 bricks)";
     std::map<const Destructer*, eng::Vec3> placed;
     for (const Destructer* d : blocks) placed[d] = d->transform().position();
     std::vector<eng::Ref<eng::GameObject>> refs;
