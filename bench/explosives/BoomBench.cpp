@@ -1,15 +1,18 @@
-// 1,000 live charges detonated together by the launcher's Boom on a demolition scene of 2,000 welded
-// stone blocks (20 walls of 10 × 10 on the ground, debris budget 200, game speed 0.3, frames of 1/60 s
-// of real time). Reported: the time of the frame in which Boom runs (Boom itself and the rest of that
+// 1,000 live charges detonated together by the launcher's Boom on the standard demolition scene (the
+// 2,000-brick block of scenes/demolition.json on the ground; debris budget 200, game speed 0.3, frames
+// of 1/60 s of real time). The launcher places the small charges on the block's faces: 200 on the
+// front, 200 on the back, 400 on the top and 100 on each end. Reported: the time of the frame in which Boom runs (Boom itself and the rest of that
 // frame), the time of the following second of game time (and its slowest frame), and what the
 // launcher's recount costs: every dying charge counts the objects tagged "Rocket", so 1,000
 // detonations make 1,000 counts over up to 1,000 tagged objects. The last line is
 // "boom: <frame ms> ms frame, <second ms> ms next second, recount <ms> ms (<share> % of the frame)".
+// One run takes about a minute (the second after the blast is the expensive part).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,7 +25,6 @@
 #include "platform/audio/AudioComponents.h"
 #include "platform/content/ContentStore.h"
 #include "platform/core/World.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/PrefStore.h"
@@ -36,15 +38,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-constexpr int kWalls = 20;
-constexpr int kWide = 10;
-constexpr int kHigh = 10;
 constexpr int kCharges = 1000;
 constexpr float kRealFrame = 1.0f / 60.0f;
 
 struct Figures {
     double boomCall = 0, boomFrame = 0, nextSecond = 0, slowestFrame = 0, recount = 0;
-    int bodiesAfter = 0, brokenBlocks = 0, charges = 0;
+    int bodiesAfter = 0, brokenBlocks = 0, charges = 0, peakTriggerOverlaps = 0, peakPairs = 0;
 };
 
 Figures RunOnce() {
@@ -66,51 +65,47 @@ Figures RunOnce() {
         std::fprintf(stderr, "content: %s\n", error.c_str());
         std::exit(1);
     }
-    eng::GameObject* block = content.Template("blocks/stone");
     eng::GameObject* charge = content.Template("weapons/charge_small");
-    if (!block || !charge) {
+    if (!charge) {
         std::fprintf(stderr, "content: %s\n", content.lastError().c_str());
         std::exit(1);
     }
-
-    // The scene: settings, ground, 20 walls of welded blocks (the bottom row grounded), the launcher.
-    eng::Scene& s = world.scene();
-    s.BeginBatch();
-    s.CreateObject("Settings")->AddComponent<scenesettings>();
-    eng::GameObject* ground = s.CreateObject("Ground");
-    ground->SetTag("Finish");
-    ground->transform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<eng::BoxCollider>()->size = {400, 1, 400};
-    s.EndBatch();
-    std::vector<eng::Vec3> wallOrigins;
-    for (int w = 0; w < kWalls; ++w) {
-        const eng::Vec3 origin((w % 5) * 16.0f - 32.0f, 0.0f, (w / 5) * 16.0f - 24.0f);
-        wallOrigins.push_back(origin);
-        for (int y = 0; y < kHigh; ++y)
-            for (int x = 0; x < kWide; ++x) {
-                eng::GameObject* b =
-                    world.Instantiate(*block, origin + eng::Vec3(x - kWide / 2.0f + 0.5f, y + 0.5f, 0.0f), eng::QuatIdentity());
-                if (y == 0) b->GetComponent<Destructer>()->earthed = true;
-            }
+    world.SetSceneLoader([&](eng::World&, eng::Scene& sc, int, std::string& e) {
+        return content.LoadSceneFile(sc, "scenes/demolition.json", e);
+    });
+    if (!world.LoadSceneNow(1, &error)) {
+        std::fprintf(stderr, "scene: %s\n", error.c_str());
+        std::exit(1);
     }
+    eng::Scene& s = world.scene();
     auto* launcher = s.CreateObject("Player")->AddComponent<SLite>();
     launcher->launchPrefab = charge;
     world.RunGameSeconds(1.0, kRealFrame);  // weld and settle
 
-    // 50 charges on the front face of every wall, placed by aiming the launcher at them.
-    for (int i = 0; i < kCharges; ++i) {
-        const eng::Vec3 origin = wallOrigins[static_cast<std::size_t>(i % kWalls)];
-        const int slot = i / kWalls;
-        const eng::Vec3 target = origin + eng::Vec3((slot % 10) - 4.5f, 0.5f + (slot / 10) * 1.7f, -0.5f);
-        launcher->transform().SetPosition(target + eng::Vec3(0, 0, -3));
-        launcher->transform().SetRotation(eng::LookRotation({0, 0, 1}));
+    // The block spans x -10..10, y 0..5, z -2.5..2.5. Aim at each spot from 3 m outside its face.
+    auto placeAt = [&](eng::Vec3 spot, eng::Vec3 normal) {
+        launcher->transform().SetPosition(spot + normal * 3.0f);
+        launcher->transform().SetRotation(eng::LookRotation(-normal, std::abs(normal.y) > 0.5f ? eng::kForward : eng::kUp));
         launcher->Place();
-    }
+    };
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 10; ++y) {
+            placeAt({x - 9.5f, y * 0.5f + 0.25f, -2.5f}, {0, 0, -1});
+            placeAt({x - 9.5f, y * 0.5f + 0.25f, 2.5f}, {0, 0, 1});
+        }
+    for (int x = 0; x < 40; ++x)
+        for (int z = 0; z < 10; ++z) placeAt({x * 0.5f - 9.75f, 5.0f, z * 0.5f - 2.25f}, {0, 1, 0});
+    for (int z = 0; z < 10; ++z)
+        for (int y = 0; y < 10; ++y) {
+            placeAt({-10.0f, y * 0.5f + 0.25f, z * 0.5f - 2.25f}, {-1, 0, 0});
+            placeAt({10.0f, y * 0.5f + 0.25f, z * 0.5f - 2.25f}, {1, 0, 0});
+        }
     world.Frame(kRealFrame);
     const int blocksBefore = static_cast<int>(s.FindObjectsOfType<Destructer>().size());
 
     Figures f;
     f.charges = launcher->bmbsc;
+    if (f.charges != kCharges) std::fprintf(stderr, "placed %d charges instead of %d\n", f.charges, kCharges);
     // What the recount costs on its own: one count of the tagged objects per dying charge; the dying
     // charges stay findable until the frame ends, so every count sees all of them.
     {
@@ -129,13 +124,16 @@ Figures RunOnce() {
     f.boomFrame = Ms(t2 - t0);
     const double end = world.time.time + 1.0;
     const auto t3 = Clock::now();
+    auto* physics = world.GetSystem<eng::PhysicsSystem>();
     while (world.time.time + 1e-9 < end) {
         const auto a = Clock::now();
         world.Frame(kRealFrame);
         f.slowestFrame = std::max(f.slowestFrame, Ms(Clock::now() - a));
+        f.peakTriggerOverlaps = std::max(f.peakTriggerOverlaps, physics->triggerOverlapCount());
+        f.peakPairs = std::max(f.peakPairs, physics->contactPairCount());
     }
     f.nextSecond = Ms(Clock::now() - t3);
-    f.bodiesAfter = world.GetSystem<eng::PhysicsSystem>()->bodyCount();
+    f.bodiesAfter = physics->bodyCount();
     f.brokenBlocks = blocksBefore - static_cast<int>(s.FindObjectsOfType<Destructer>().size());
     SLite::SL.Reset();
     scenesettings::ResetClassSettings();
@@ -157,9 +155,11 @@ void BM_BoomThousandCharges(benchmark::State& state) {
         state.counters["charges"] = f.charges;
         state.counters["bodies"] = f.bodiesAfter;
         state.counters["broken"] = f.brokenBlocks;
+        state.counters["trigger_overlaps"] = f.peakTriggerOverlaps;
+        state.counters["contact_pairs"] = f.peakPairs;
     }
 }
-BENCHMARK(BM_BoomThousandCharges)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoomThousandCharges)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -189,8 +189,10 @@ int main(int argc, char** argv) {
     }
     if (g_runs.empty()) return 0;
     const double share = 100.0 * Median(recount) / Median(frame);
-    std::printf("Boom call %.1f ms of its frame; slowest frame of the next second %.1f ms\n", Median(call),
-                Median(slowest));
+    std::printf("Boom call %.1f ms of its frame; slowest frame of the next second %.1f ms; peak %d trigger overlaps, "
+                "%d contact pairs; %d blocks broken\n",
+                Median(call), Median(slowest), g_runs.back().peakTriggerOverlaps, g_runs.back().peakPairs,
+                g_runs.back().brokenBlocks);
     std::printf("boom: %.1f ms frame, %.1f ms next second, recount %.2f ms (%.1f %% of the frame)\n", Median(frame),
                 Median(second), Median(recount), share);
     return 0;
