@@ -1,9 +1,9 @@
 // 1,000 live charges detonated together by the launcher's Boom on the standard demolition scene (the
 // 2,000-brick block of scenes/demolition.json on the ground; debris budget 200, game speed 0.3, frames
 // of 1/60 s of real time). The launcher places the small charges on the block's faces: 200 on the
-// front, 200 on the back, 400 on the top and 100 on each end. Reported: the time of the frame in which Boom runs (Boom itself and the rest of that
-// frame), the time of the following second of game time (and its slowest frame), and what the
-// launcher's recount costs: every dying charge counts the objects tagged "Rocket", so 1,000
+// front, 200 on the back, 400 on the top and 100 on each end. Reported: the time of the frame in
+// which Boom runs (Boom itself and the rest of that frame), the time of the following second of game
+// time (and its slowest frame), and what the launcher's recount costs: every dying charge counts the objects tagged "Rocket", so 1,000
 // detonations make 1,000 counts over up to 1,000 tagged objects. The last line is
 // "boom: <frame ms> ms frame, <second ms> ms next second, recount <ms> ms (<share> % of the frame)".
 // One run takes about a minute (the second after the blast is the expensive part).
