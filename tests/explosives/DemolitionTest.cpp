@@ -7,6 +7,7 @@
 #include "destruction/DebrisSetLoader.h"
 #include "destruction/Destructer.h"
 #include "explosives/Charge.h"
+#include "platform/physics/FixedJoint.h"
 
 namespace {
 
@@ -79,6 +80,23 @@ TEST_F(DemolitionTest, FiredWeaponsHitTheWallAndBreakIt) {
         EXPECT_EQ(scene().CountWithTag("Rocket"), 0) << "it went off on impact";
         EXPECT_EQ(l->bmbsc, 0);
     }
+}
+
+TEST_F(DemolitionTest, StickyChargeWeldsItselfToTheBlockItIsPlacedOn) {
+    LoadScene();
+    SLite* l = Player({-6, 3.0f, -8}, {-6, 3.0f, 0}, "weapons/sticky_charge");
+    l->Place();
+    ASSERT_EQ(l->bmbsc, 1);
+    Run(0.3);
+    eng::GameObject* sticky = scene().FindWithTag("Rocket");
+    ASSERT_NE(sticky, nullptr);
+    const auto joints = sticky->GetComponents<eng::FixedJoint>();
+    ASSERT_FALSE(joints.empty()) << "welded while it was sticky";
+    ASSERT_TRUE(joints[0]->connectedBody);
+    EXPECT_TRUE(joints[0]->connectedBody->gameObject().GetComponent<Destructer>()) << "to a block of the tower";
+    l->Boom();
+    Run(2.0);
+    EXPECT_GT(blocksBefore - Blocks(), 0);
 }
 
 TEST_F(DemolitionTest, EarthquakeShakesTheWallApart) {
