@@ -12,6 +12,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/ContactsFirstSolver.h"
 #include "platform/physics/FixedJoint.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/TransformChain.h"
@@ -55,7 +56,7 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) : m_settings(setting
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
-    m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    m_solver = std::make_unique<ContactsFirstSolver>();
     m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
                                                         m_config.get());
     m_filter = std::make_unique<PairFilter>();
@@ -151,6 +152,11 @@ void PhysicsWorld::QueueJoint(JointRecord& j) {
 
 void PhysicsWorld::AddBody(Rigidbody& rb) {
     if (rb.m_record) return;
+    for (Rigidbody* other : rb.gameObject().GetComponents<Rigidbody>())
+        if (other != &rb && other->m_record) {
+            spdlog::warn("physics: '{}' already has a Rigidbody; the second one is ignored", rb.gameObject().name);
+            return;
+        }
     auto* b = new BodyRecord;
     b->comp = &rb;
     b->slot = m_bodies.size();

@@ -140,7 +140,7 @@ private:
     std::unique_ptr<btDefaultCollisionConfiguration> m_config;
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
     std::unique_ptr<btDbvtBroadphase> m_broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;  ///< a ContactsFirstSolver
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
     std::unique_ptr<btOverlapFilterCallback> m_filter;
     std::unique_ptr<btEmptyShape> m_emptyShape;
@@ -160,7 +160,8 @@ private:
     int m_triggerCount = 0;
     bool m_stepping = false;
     bool m_delivering = false;
-    float m_stepDt = 0.0f;
+    float m_stepDt = 0.0f;   ///< length of one Bullet step (a substep)
+    float m_fixedDt = 0.0f;  ///< length of the fixed step
     ContactTracker m_contacts;
 };
 

@@ -407,8 +407,9 @@ void PhysicsWorld::RemoveLoose(ColliderRecord& c) {
 void PhysicsWorld::Teleport(BodyRecord& b) {
     const btTransform pose = ObjectPose(b.comp->transform()) * b.offset;
     if (b.kinematic) {
-        // Moving a kinematic body gives it the velocity of that move, so it pushes what it meets.
-        const float dt = m_stepDt > 0.0f ? m_stepDt : 0.01f;
+        // Moving a kinematic body gives it the velocity of that move over the fixed step, so it pushes
+        // what it meets.
+        const float dt = m_fixedDt > 0.0f ? m_fixedDt : 0.01f;
         btVector3 lin, ang;
         btTransformUtil::calculateVelocity(b.lastKinematic, pose, dt, lin, ang);
         b.body->setLinearVelocity(lin);

@@ -46,7 +46,7 @@ int CacheKey(std::uint32_t a, std::uint32_t b) {
     return static_cast<int>(k);
 }
 
-void DropEdgeContacts(btBroadphasePair& pair, btManifoldArray& manifolds);
+void DropEdgeContacts(btManifoldArray& manifolds);
 
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
@@ -92,10 +92,14 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
     pair.m_internalTmpValue = 0;
     if (!pair.m_algorithm) return;
-    DropEdgeContacts(pair, manifolds);
     pair.m_internalTmpValue = key;
     manifolds.resize(0);
     pair.m_algorithm->getAllContactManifolds(manifolds);
+    auto boxy = [](const btCollisionObject* o) {
+        const int type = o->getCollisionShape()->getShapeType();
+        return type == BOX_SHAPE_PROXYTYPE || type == COMPOUND_SHAPE_PROXYTYPE;
+    };
+    if (boxy(o0) && boxy(o1)) DropEdgeContacts(manifolds);
     for (int i = 0; i < manifolds.size(); ++i)
         if (manifolds[i]->getNumContacts() > 0) return;
     // Apart: drop the algorithm and its empty manifolds until one of the two moves.
@@ -129,9 +133,7 @@ bool Aligned(const btMatrix3x3& a, const btMatrix3x3& b) {
 // Blocks of a structure touch their diagonal neighbours along an edge or at a corner. Those contacts
 // hold nothing up and cost as much as the real ones, so for two boxes in line with each other a
 // contact with no area and no depth is dropped. A tilted box resting on an edge keeps its contact.
-void DropEdgeContacts(btBroadphasePair& pair, btManifoldArray& manifolds) {
-    manifolds.resize(0);
-    pair.m_algorithm->getAllContactManifolds(manifolds);
+void DropEdgeContacts(btManifoldArray& manifolds) {
     for (int i = 0; i < manifolds.size(); ++i) {
         btPersistentManifold* m = manifolds[i];
         const int n = m->getNumContacts();
@@ -287,6 +289,7 @@ void PhysicsWorld::FixedStep(float dt) {
     const int substeps = std::clamp(static_cast<int>(std::ceil(dt / longest - 1e-4f)), 1, 64);
     const float h = dt / static_cast<float>(substeps);
     m_stepDt = h;
+    m_fixedDt = dt;
     Flush(true);
     m_triggerCount = 0;
     for (const ColliderRecord* c : m_colliders) m_triggerCount += c->trigger && c->object && c->inWorld ? 1 : 0;

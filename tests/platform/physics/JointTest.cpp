@@ -88,10 +88,31 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"WorldTorqueBelow", true, true, 0.95f}, BreakCase{"WorldTorqueAbove", true, true, 1.05f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(JointTest, GroundCarriesTheWeightOfAColumnWeldedToIt) {
+    // A column of nine welded blocks standing on the ground, its foot also welded to the world: the
+    // ground holds the 88 N, so a weld far weaker than that keeps standing.
+    for (float speed : {0.3f, 1.0f}) {
+        SCOPED_TRACE(speed);
+        SetGameSpeed(speed);
+        Ground();
+        std::vector<eng::GameObject*> column;
+        for (int i = 0; i < 9; ++i) column.push_back(Box("block", {0.0f, 0.5f + i, 0.0f}));
+        for (int i = 0; i + 1 < 9; ++i) Weld(column[i], column[i + 1]);
+        eng::Ref<eng::FixedJoint> foot = Weld(column[0], nullptr, 30.0f, 30.0f);
+        PhysicsProbe* probe = Probe(column[0]);
+        RunFor(20.0);
+        EXPECT_TRUE(foot) << "the foot weld holds";
+        EXPECT_TRUE(probe->breaks.empty());
+        EXPECT_NEAR(column[0]->transform().position().y, 0.5f, 0.002f) << "and nothing sinks into the ground";
+        for (eng::GameObject* b : column) scene().DestroyImmediate(b);
+        scene().DestroyImmediate(scene().Find("Ground"));
+        Steps(1);
+    }
+}
+
 TEST_F(JointTest, WeldedNeighboursCollideOnlyWhenTheJointAllows) {
     for (bool enable : {false, true}) {
         SCOPED_TRACE(enable);
-        eng::World w;
         // Two boxes side by side, touching, welded; the probe watches the left one.
         eng::GameObject* a = Box("a", {-0.5f, 0.5f, 0.0f});
         eng::GameObject* b = Box("b", {0.5f, 0.5f, 0.0f});
