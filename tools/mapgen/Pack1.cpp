@@ -19,10 +19,10 @@ namespace {
 
 using V = glm::dvec3;
 
-// A hollow stone tower, five blocks square and twelve high, with a door, slit windows on two levels,
+// A hollow stone tower, five blocks square and ten high, with a door, slit windows on two levels,
 // battlements, and a short battlemented curtain wall on either side.
 void StoneTower(MapBuilder& m) {
-    constexpr int kSide = 5, kLevels = 12, kMid = kSide / 2;
+    constexpr int kSide = 5, kLevels = 10, kMid = kSide / 2;
     constexpr double x0 = -kSide / 2.0, z0 = -kSide / 2.0;
     auto onRing = [](int i, int k) { return i == 0 || i == kSide - 1 || k == 0 || k == kSide - 1; };
     for (int y = 0; y < kLevels; ++y)
@@ -31,7 +31,7 @@ void StoneTower(MapBuilder& m) {
                 if (!onRing(i, k)) continue;
                 const bool door = y < 2 && k == 0 && i == kMid;
                 const bool faceMiddle = (i == kMid && (k == 0 || k == kSide - 1)) || (k == kMid && (i == 0 || i == kSide - 1));
-                const bool window = (y == 5 || y == 9) && faceMiddle;
+                const bool window = (y == 4 || y == 7) && faceMiddle;
                 if (door || window) continue;
                 m.Place("stone", V(x0 + i, y, z0 + k));
             }
@@ -40,7 +40,7 @@ void StoneTower(MapBuilder& m) {
         for (int k = 0; k < kSide; ++k)
             if (onRing(i, k) && (i + k) % 2 == 0) m.Place("stone", V(x0 + i, kLevels, z0 + k));
     // Curtain walls, three high, leaving the tower's sides at their middle.
-    constexpr int kWallLength = 5, kWallHeight = 3;
+    constexpr int kWallLength = 6, kWallHeight = 3;
     for (int side : {-1, 1}) {
         for (int j = 0; j < kWallLength; ++j) {
             const double x = side > 0 ? -x0 + j : x0 - 1 - j;
@@ -50,60 +50,80 @@ void StoneTower(MapBuilder& m) {
     }
 }
 
-// A two-storey brick house, 7 m by 6 m, with a door, glass windows in every wall, a wooden floor
-// between the storeys and a wooden roof that overhangs the side walls. The walls are half a metre
-// thick: the front and back walls run the whole width, the side walls fit between them.
+// A two-storey brick house, 7 m square, with a door, glass windows in every wall of the upper storey,
+// a wooden floor between the storeys and a flat concrete roof behind a parapet. The walls are half a
+// metre thick and brick all the way up: the front and back walls run the whole width, the side walls
+// fit between them. Above each storey one course of headers juts half a metre into the house as a
+// ledge; the floor's planks rest on the lower ledges and on a partition wall across the ground storey,
+// the roof's slabs on the upper ledges. No wall stands on wood. The ground storey has only the door:
+// openings under a whole storey of brick load the welds beside them more than they hold while the
+// house settles in.
 void BrickHouse(MapBuilder& m) {
-    constexpr int kWidth = 7, kDepth = 6, kCourses = 5;
-    constexpr double x0 = -kWidth / 2.0, z0 = -kDepth / 2.0;
-    constexpr double kCourse = 0.5, kPlank = 0.25, kWall = 0.5;
-    constexpr double kStorey = kCourses * kCourse;
-    // Openings by wall cell; windows take courses 2 and 3 of a storey, the door courses 0 to 3.
-    struct Walls {
-        std::vector<int> front, back, side;
-    };
-    const Walls windows[2] = {{{1, 5}, {1, 3, 5}, {2}}, {{1, 3, 5}, {1, 3, 5}, {2}}};
-    constexpr int kDoorCell = 3;
+    constexpr int kSide = 7;
+    constexpr double x0 = -kSide / 2.0, z0 = -kSide / 2.0;
+    constexpr double kCourse = 0.5, kWall = 0.5;
+    constexpr int kCourses = 14;
+    constexpr int kLedges[] = {5, 11};  // the floor rests on course 5, the roof on course 11
+    constexpr int kDoorCell = 3, kDoorCourses = 4;
+    // Window cells of the upper storey's walls (the side walls' cells run along z); windows take
+    // courses 8 and 9.
+    const std::vector<int> front = {1, 3, 5}, back = {1, 3, 5}, side = {1, 4};
+    constexpr int kSillCourse = 8;
     auto has = [](const std::vector<int>& cells, int c) { return std::find(cells.begin(), cells.end(), c) != cells.end(); };
-    // The pane sits in the middle of the wall's thickness.
     const double paneInset = (kWall - m.Extent("glass").z) / 2.0;
 
-    for (int s = 0; s < 2; ++s) {
-        const double base = s * (kStorey + kPlank);
-        const Walls& win = windows[s];
-        for (int c = 0; c < kCourses; ++c) {
-            const double y = base + c * kCourse;
-            const bool windowCourse = c == 2 || c == 3;
-            for (int cell = 0; cell < kWidth; ++cell) {
-                const bool door = s == 0 && cell == kDoorCell && c < 4;
-                if (!door && !(windowCourse && has(win.front, cell))) m.Place("brick", V(x0 + cell, y, z0));
-                if (!(windowCourse && has(win.back, cell))) m.Place("brick", V(x0 + cell, y, z0 + kDepth - kWall));
+    for (int c = 0; c < kCourses; ++c) {
+        const double y = c * kCourse;
+        if (c == kLedges[0] || c == kLedges[1]) {
+            // Headers across the front and back walls, reaching half a metre inside.
+            const double header = m.Extent("brick", Turn::Yaw90).z;
+            for (int k = 0; k < 2 * kSide; ++k) {
+                m.Place("brick", V(x0 + 0.5 * k, y, z0), Turn::Yaw90);
+                m.Place("brick", V(x0 + 0.5 * k, y, -z0 - header), Turn::Yaw90);
             }
-            for (int cell = 0; cell < kDepth - 1; ++cell) {
-                if (windowCourse && has(win.side, cell)) continue;
-                const double z = z0 + kWall + cell;
-                m.Place("brick", V(x0, y, z), Turn::Yaw90);
-                m.Place("brick", V(x0 + kWidth - kWall, y, z), Turn::Yaw90);
+            for (int cell = 0; cell < kSide - 2; ++cell) {
+                m.Place("brick", V(x0, y, z0 + header + cell), Turn::Yaw90);
+                m.Place("brick", V(-x0 - kWall, y, z0 + header + cell), Turn::Yaw90);
             }
+            continue;
         }
-        const double sill = base + 2 * kCourse;
-        for (int cell : win.front) m.Place("glass", V(x0 + cell, sill, z0 + paneInset));
-        for (int cell : win.back) m.Place("glass", V(x0 + cell, sill, z0 + kDepth - kWall + paneInset));
-        for (int cell : win.side) {
-            const double z = z0 + kWall + cell;
-            m.Place("glass", V(x0 + paneInset, sill, z), Turn::Yaw90);
-            m.Place("glass", V(x0 + kWidth - kWall + paneInset, sill, z), Turn::Yaw90);
+        const bool windows = c == kSillCourse || c == kSillCourse + 1;
+        for (int cell = 0; cell < kSide; ++cell) {
+            const bool door = c < kDoorCourses && cell == kDoorCell;
+            if (!door && !(windows && has(front, cell))) m.Place("brick", V(x0 + cell, y, z0));
+            if (!(windows && has(back, cell))) m.Place("brick", V(x0 + cell, y, -z0 - kWall));
         }
-        // Floor (first storey) or roof (second): planks running front to back across the whole house,
-        // the roof one row wider on each side.
-        const int overhang = s == 1 ? 1 : 0;
-        const double y = base + kStorey;
-        const double plankWidth = m.Extent("wood", Turn::Yaw90).x, plankLength = m.Extent("wood", Turn::Yaw90).z;
-        const int rows = static_cast<int>(std::lround(kWidth / plankWidth));
-        const int perRow = static_cast<int>(std::lround(kDepth / plankLength));
-        for (int r = -overhang; r < rows + overhang; ++r)
-            for (int p = 0; p < perRow; ++p) m.Place("wood", V(x0 + r * plankWidth, y, z0 + p * plankLength), Turn::Yaw90);
+        for (int cell = 0; cell < kSide - 1; ++cell) {
+            if (windows && has(side, cell)) continue;
+            m.Place("brick", V(x0, y, z0 + kWall + cell), Turn::Yaw90);
+            m.Place("brick", V(-x0 - kWall, y, z0 + kWall + cell), Turn::Yaw90);
+        }
     }
+    const double sill = kSillCourse * kCourse;
+    for (int cell : front) m.Place("glass", V(x0 + cell, sill, z0 + paneInset));
+    for (int cell : back) m.Place("glass", V(x0 + cell, sill, -z0 - kWall + paneInset));
+    for (int cell : side) {
+        const double z = z0 + kWall + cell;
+        m.Place("glass", V(x0 + paneInset, sill, z), Turn::Yaw90);
+        m.Place("glass", V(-x0 - kWall + paneInset, sill, z), Turn::Yaw90);
+    }
+    // A partition wall across the ground storey, under the middle of the floor's planks.
+    for (int c = 0; c <= kLedges[0]; ++c)
+        for (int cell = 0; cell < kSide - 1; ++cell) m.Place("brick", V(x0 + kWall + cell, c * kCourse, -kWall / 2.0));
+    // The floor: planks running front to back between the side walls, on the lower ledges.
+    const glm::dvec3 plank = m.Extent("wood", Turn::Yaw90);
+    const double inside = kSide - 2 * kWall;
+    const int rows = static_cast<int>(std::lround(inside / plank.x));
+    const int perRow = static_cast<int>(std::lround(inside / plank.z));
+    for (int r = 0; r < rows; ++r)
+        for (int p = 0; p < perRow; ++p)
+            m.Place("wood", V(x0 + kWall + r * plank.x, (kLedges[0] + 1) * kCourse, z0 + kWall + p * plank.z), Turn::Yaw90);
+    // The roof: concrete slabs on the upper ledges, welded to the walls, behind the parapet.
+    const glm::dvec3 slab = m.Extent("slab");
+    const int slabs = static_cast<int>(std::lround(inside / slab.x));
+    for (int i = 0; i < slabs; ++i)
+        for (int k = 0; k < slabs; ++k)
+            m.Place("slab", V(x0 + kWall + i * slab.x, (kLedges[1] + 1) * kCourse, z0 + kWall + k * slab.z));
 }
 
 // A girder bridge: a deck of concrete slabs, two wide, on five stone piers with stone corbels under
@@ -140,8 +160,8 @@ void GirderBridge(MapBuilder& m) {
 }
 
 // A rampart of every material: two courses of stone, four of brick in alternating stretcher and
-// header courses with four glass windows, concrete coping with stone merlons; a log crib of wooden
-// planks at one end and a welded metal scaffold at the other.
+// header courses with four glass windows, concrete coping with stone merlons; a stack of timber at
+// one end and a welded metal scaffold at the other.
 void MixedRampart(MapBuilder& m) {
     constexpr int kLength = 16;
     constexpr double x0 = -kLength / 2.0, z0 = -0.5;  // the wall is one metre thick
@@ -175,21 +195,19 @@ void MixedRampart(MapBuilder& m) {
         m.Place("stone", V(x0 + k * slab, 4.5, -slab / 2.0));
     }
 
-    // Log crib: planks in alternate layers along x and along z, meeting at the corners.
+    // A stack of timber: full layers of four planks, crossing from layer to layer.
     const V along = m.Extent("wood"), across = m.Extent("wood", Turn::Yaw90);
     const double cx = x0 - 3.0, cz = -1.0;
-    constexpr int kCribLayers = 16;
-    for (int l = 0; l < kCribLayers; ++l) {
+    constexpr int kTimberLayers = 10;
+    for (int l = 0; l < kTimberLayers; ++l) {
         const double y = l * along.y;
-        if (l % 2 == 0) {
-            m.Place("wood", V(cx, y, cz));
-            m.Place("wood", V(cx, y, cz + across.z - along.z));
-        } else {
-            m.Place("wood", V(cx, y, cz), Turn::Yaw90);
-            m.Place("wood", V(cx + along.x - across.x, y, cz), Turn::Yaw90);
+        for (int r = 0; r < 4; ++r) {
+            if (l % 2 == 0)
+                m.Place("wood", V(cx, y, cz + r * along.z));
+            else
+                m.Place("wood", V(cx + r * across.x, y, cz), Turn::Yaw90);
         }
     }
-    for (int r = 0; r < 4; ++r) m.Place("wood", V(cx, kCribLayers * along.y, cz + r * along.z));
 
     // Metal scaffold: two storeys of corner posts, each capped by beams along x and then along z.
     const V post = m.Extent("metal"), beamX = m.Extent("metal", Turn::Roll90), beamZ = m.Extent("metal", Turn::Pitch90);
