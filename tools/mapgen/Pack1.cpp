@@ -264,23 +264,21 @@ const std::vector<MapDef>& Pack1() {
 }
 
 ViewPose FrontView(const Box& bounds, double fieldOfViewDegrees) {
-    constexpr double kAspect = 16.0 / 9.0, kPitch = 12.0, kYaw = 28.0, kMargin = 1.0;
+    constexpr double kAspect = 16.0 / 9.0, kYaw = 28.0, kMargin = 1.25, kEyeHeight = 1.7;
     constexpr double kDeg = std::numbers::pi / 180.0;
     const double halfV = fieldOfViewDegrees * kDeg / 2.0;
     const double halfH = std::atan(std::tan(halfV) * kAspect);
-    const glm::dvec3 size = bounds.max - bounds.min;
     const glm::dvec3 centre = (bounds.min + bounds.max) * 0.5;
-    // Distance from the box's centre: halfway between the distances at which the box's enclosing
-    // sphere fits the view's height and its width, so wide maps are not seen from too far away.
-    const double radius = 0.5 * glm::length(size);
-    const double d = 0.5 * (radius / std::sin(halfV) + radius / std::sin(halfH)) * kMargin;
-    // Forward axis after pitching down and turning right (the scene files apply x, then y).
-    const double p = kPitch * kDeg, y = kYaw * kDeg;
-    const glm::dvec3 forward{std::sin(y) * std::cos(p), -std::sin(p), std::cos(y) * std::cos(p)};
+    // Far enough that the box's enclosing sphere fits the view's height and its width.
+    const double radius = 0.5 * glm::length(bounds.max - bounds.min);
+    const double d = std::max(radius / std::tan(halfV), radius / std::sin(halfH)) * kMargin;
+    // Level (the look component keeps the horizon level at start), turned right towards the map.
+    const double y = kYaw * kDeg;
+    const glm::dvec3 forward{std::sin(y), 0.0, std::cos(y)};
     ViewPose pose;
     pose.position = centre - forward * d;
-    pose.position.y = std::max(pose.position.y, 1.7);
-    pose.rotation = {kPitch, kYaw, 0.0};
+    pose.position.y = std::max(centre.y, kEyeHeight);
+    pose.rotation = {0.0, kYaw, 0.0};
     return pose;
 }
 

@@ -26,8 +26,8 @@ struct ViewPose {
 /// The maps of pack 1, in browsing order.
 const std::vector<MapDef>& Pack1();
 
-/// A pose that looks at the centre of `bounds` from the front (the -z side, a little to the left and
-/// from above), near enough that the whole box fits a 16:9 view with the given vertical field of view.
+/// A level pose that looks at the middle of `bounds` from the front (the -z side, a little to the
+/// left), far enough that the whole box fits a 16:9 view with the given vertical field of view.
 ViewPose FrontView(const Box& bounds, double fieldOfViewDegrees);
 
 }  // namespace mapgen
