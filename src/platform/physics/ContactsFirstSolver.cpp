@@ -2,6 +2,47 @@
 
 namespace eng {
 
+btScalar ContactsFirstSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                                           btPersistentManifold** manifolds, int numManifolds,
+                                                           btTypedConstraint** constraints, int numConstraints,
+                                                           const btContactSolverInfo& info, btIDebugDraw* debug) {
+    const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debug);
+    if (!(info.m_solverMode & SOLVER_USE_WARMSTARTING) || m_jointWarmStart <= 0.0f) return result;
+    // A joint's rows are consecutive and point back at the joint.
+    const void* current = nullptr;
+    int row = 0;
+    for (int i = 0; i < m_tmpSolverNonContactConstraintPool.size(); ++i) {
+        btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[i];
+        row = c.m_originalContactPoint == current ? row + 1 : 0;
+        current = c.m_originalContactPoint;
+        auto* joint = static_cast<btTypedConstraint*>(c.m_originalContactPoint);
+        auto* warmth = joint ? static_cast<JointWarmth*>(joint->getUserConstraintPtr()) : nullptr;
+        if (!warmth || row >= JointWarmth::kRows) continue;
+        c.m_appliedImpulse = btMax(c.m_lowerLimit, btMin(c.m_upperLimit, warmth->impulse[row] * m_jointWarmStart));
+        btSolverBody& a = m_tmpSolverBodyPool[c.m_solverBodyIdA];
+        btSolverBody& b = m_tmpSolverBodyPool[c.m_solverBodyIdB];
+        a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, c.m_appliedImpulse);
+        b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, c.m_appliedImpulse);
+    }
+    return result;
+}
+
+btScalar ContactsFirstSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                                            const btContactSolverInfo& info) {
+    const void* current = nullptr;
+    int row = 0;
+    for (int i = 0; i < m_tmpSolverNonContactConstraintPool.size(); ++i) {
+        const btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[i];
+        row = c.m_originalContactPoint == current ? row + 1 : 0;
+        current = c.m_originalContactPoint;
+        auto* joint = static_cast<btTypedConstraint*>(c.m_originalContactPoint);
+        auto* warmth = joint ? static_cast<JointWarmth*>(joint->getUserConstraintPtr()) : nullptr;
+        if (warmth && row < JointWarmth::kRows) warmth->impulse[row] = c.m_appliedImpulse;
+    }
+    return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
+}
+
 btScalar ContactsFirstSolver::solveSingleIteration(int iteration, btCollisionObject**, int, btPersistentManifold**, int,
                                                    btTypedConstraint**, int, const btContactSolverInfo& info,
                                                    btIDebugDraw*) {

@@ -13,6 +13,7 @@
 #include "platform/core/MathTypes.h"
 #include "platform/core/Object.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/ContactsFirstSolver.h"
 #include "platform/physics/MassProperties.h"
 
 class btCollisionObject;
@@ -133,6 +134,7 @@ struct JointRecord {
     bool broken = false;
     bool queued = false;
     Vec3 weldInA{0.0f};  ///< weld point relative to A's centre of mass, in A's body frame
+    JointWarmth warmth;  ///< impulses of the last solved step, to start the next one from
 };
 
 }  // namespace eng

@@ -18,6 +18,8 @@ struct PhysicsSettings {
     float maxSubstep = 0.0104f;
     /// Error reduction of fixed joints on all six axes (Bullet's default is 0.2).
     float jointErp = 0.8f;
+    /// Share of a joint's last impulse it starts the next step with (0: none, as in Bullet).
+    float jointWarmStart = 0.5f;
     int solverIterations = 10;
     /// Speeds are clamped to these after every step.
     float maxLinearSpeed = 500.0f;

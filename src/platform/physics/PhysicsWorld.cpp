@@ -56,7 +56,7 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) : m_settings(setting
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
-    m_solver = std::make_unique<ContactsFirstSolver>();
+    m_solver = std::make_unique<ContactsFirstSolver>(m_settings.jointWarmStart);
     m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
                                                         m_config.get());
     m_filter = std::make_unique<PairFilter>();

@@ -460,6 +460,8 @@ void PhysicsWorld::BuildJoint(JointRecord& j) {
     j.constraint = new btFixedConstraint(*a->body, b ? *b->body : btTypedConstraint::getFixedBody(),
                                          btTransform::getIdentity(), frameB);
     for (int axis = 0; axis < 6; ++axis) j.constraint->setParam(BT_CONSTRAINT_STOP_ERP, m_settings.jointErp, axis);
+    j.warmth = JointWarmth{};
+    j.constraint->setUserConstraintPtr(&j.warmth);
     j.measured = std::isfinite(jc.breakForce) || std::isfinite(jc.breakTorque);
     if (j.measured) {
         j.constraint->setJointFeedback(&j.feedback);
