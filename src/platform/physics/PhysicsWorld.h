@@ -89,8 +89,6 @@ public:
     bool busy() const { return m_stepping || m_delivering; }
 
 private:
-    friend struct PhysicsWorldAccess;
-
     // Structure (PhysicsWorld.cpp)
     void QueueBody(BodyRecord& b);
     void QueueCollider(ColliderRecord& c);
@@ -109,7 +107,6 @@ private:
     void Readd(BodyRecord& b);
     void BuildJoint(JointRecord& j);
     void UnbuildJoint(JointRecord& j, bool wake);
-    void DestroyJoint(JointRecord& j);
     void AllowPairAgain(BodyRecord* a, BodyRecord* b);
     void WakePartners(const std::vector<btCollisionObject*>& removed);
     void Teleport(BodyRecord& b);
@@ -120,14 +117,12 @@ private:
 
     // Per step (PhysicsWorldStep.cpp)
     void DetectChanges();
-    void Substep(float h, bool last);
     /// Applies forces, notes velocities and snapshots; true when any body is awake.
     bool BeforeSubstep(float h);
     void AfterSubstep(float h);
     void CheckJoints();
     void Fault(BodyRecord& b, const char* why);
     void WriteBack();
-    void UpdateTriggerPoses();
     void Snapshot(ProxyInfo& p, const btTransform& pose, bool force);
     void MarkFresh(ProxyInfo& p);
     void InstallNearCallback();

@@ -30,9 +30,12 @@ std::uint32_t Mix(std::uint32_t h, std::uint32_t v) { return (h ^ v) * 16777619u
 
 btTransform PhysicsWorld::ObjectPose(const Transform& t) const {
     Quat q = t.rotation();
-    if (!IsFinite(q) || glm::length(q) < 0.5f) q = QuatIdentity();
     Vec3 p = t.position();
-    if (!IsFinite(p)) p = Vec3(0.0f);
+    if (!IsFinite(q) || glm::length(q) < 0.5f || !IsFinite(p)) {
+        spdlog::debug("physics: '{}' has a non-finite placement; the origin is used", t.gameObject().name);
+        if (!IsFinite(q) || glm::length(q) < 0.5f) q = QuatIdentity();
+        if (!IsFinite(p)) p = Vec3(0.0f);
+    }
     return ToBt(p, q);
 }
 
@@ -405,7 +408,15 @@ void PhysicsWorld::RemoveLoose(ColliderRecord& c) {
 }
 
 void PhysicsWorld::Teleport(BodyRecord& b) {
-    const btTransform pose = ObjectPose(b.comp->transform()) * b.offset;
+    Transform& t = b.comp->transform();
+    if (!IsFinite(t.position()) || !IsFinite(t.rotation())) {
+        // Refused: the object goes back to where its body is.
+        spdlog::debug("physics: '{}' moved to a non-finite place; move refused", b.comp->gameObject().name);
+        const btTransform back = b.body->getWorldTransform() * b.offset.inverse();
+        t.SetWorldFromSystem(ToVec(back.getOrigin()), ToQuat(back.getRotation()));
+        return;
+    }
+    const btTransform pose = ObjectPose(t) * b.offset;
     if (b.kinematic) {
         // Moving a kinematic body gives it the velocity of that move over the fixed step, so it pushes
         // what it meets.

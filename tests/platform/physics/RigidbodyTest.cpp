@@ -173,7 +173,8 @@ TEST_F(RigidbodyTest, SleepWakeUpAndTouchWake) {
 }
 
 TEST_F(RigidbodyTest, NonFiniteInputIsRefusedAndSpeedsAreClamped) {
-    eng::GameObject* go = Floating("go", Vec3(0.0f));
+    const Vec3 at(3.0f, 4.0f, 5.0f);
+    eng::GameObject* go = Floating("go", at);
     Steps(1);
     const float nan = std::nanf(""), inf = kInf;
     eng::Rigidbody* rb = Body(go);
@@ -185,7 +186,7 @@ TEST_F(RigidbodyTest, NonFiniteInputIsRefusedAndSpeedsAreClamped) {
     rb->AddExplosionForce(inf, Vec3(1.0f), 5.0f, 0.0f, ForceMode::VelocityChange);
     go->transform().SetPosition({nan, 0.0f, 0.0f});
     Steps(3);
-    EXPECT_TRUE(eng::IsFinite(go->transform().position()));
+    EXPECT_EQ(go->transform().position(), at) << "the move is refused, the object stays with its body";
     EXPECT_EQ(rb->velocity(), Vec3(0.0f));
     EXPECT_EQ(physics->bodyCount(), 1);
     rb->SetVelocity({1e6f, 0.0f, 0.0f});
