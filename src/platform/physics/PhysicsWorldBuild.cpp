@@ -197,6 +197,11 @@ void PhysicsWorld::BuildBody(BodyRecord& b) {
     } else {
         b.body->setCcdMotionThreshold(0.0f);
     }
+    // Triggers riding on the body are placed relative to its centre of mass, which may have moved.
+    for (ColliderRecord* c : b.triggers) {
+        c->shapeDirty = true;
+        QueueCollider(*c);
+    }
     delete oldCompound;
     for (btCollisionShape* s : oldLeaves) delete s;
     b.shapeMass.volume = 0.0f;

@@ -80,6 +80,27 @@ TEST_F(TriggerTest, ObjectWithTwoCollidersIsReportedTwice) {
     EXPECT_EQ(probe->Exits(), 2);
 }
 
+TEST_F(TriggerTest, TriggerOnABodyStaysPutWhenTheBodysCentreMoves) {
+    physics->SetGravity(Vec3(0.0f));
+    eng::GameObject* body = Box("body", Vec3(0.0f));
+    eng::GameObject* sensor = scene().CreateObject("sensor", &body->transform());
+    sensor->transform().SetLocalPosition({0.0f, 0.0f, 5.0f});
+    auto* sphere = sensor->AddComponent<eng::SphereCollider>();
+    sphere->isTrigger = true;
+    sphere->radius = 0.5f;
+    Box("target", {0.0f, 0.0f, 5.0f}, Vec3(0.2f), 0.0f);
+    PhysicsProbe* probe = Probe(sensor);
+    Steps(2);
+    ASSERT_EQ(probe->Enters(), 1);
+    // A second box far out on the body moves its centre of mass; the sensor must not move with it.
+    eng::GameObject* arm = scene().CreateObject("arm", &body->transform());
+    arm->transform().SetLocalPosition({10.0f, 0.0f, 0.0f});
+    arm->AddComponent<eng::BoxCollider>();
+    Steps(3);
+    EXPECT_EQ(probe->Exits(), 0);
+    EXPECT_NEAR(Body(body)->worldCenterOfMass().x, 5.0f, 1e-3f);
+}
+
 TEST_F(TriggerTest, TriggerOnABodyFollowsItAndIgnoresItsOwnColliders) {
     Ground();
     eng::GameObject* crate = Box("crate", {0.0f, 3.0f, 0.0f});
