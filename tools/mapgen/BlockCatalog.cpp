@@ -53,8 +53,6 @@ bool BlockCatalog::Load(const std::string& dir, const std::string& prefix, std::
         if (const nlohmann::json* r = FindComponent(desc, "MeshRenderer"))
             kind.material = r->value("sharedMaterial", std::string("Default"));
         kind.joinType = destructer->value("joinType", 0);
-        kind.tensity = destructer->value("tensity", 1.0);
-        if (const nlohmann::json* body = FindComponent(desc, "Rigidbody")) kind.mass = body->value("mass", 1.0);
         m_kinds[kind.name] = std::move(kind);
     }
     if (ec) {

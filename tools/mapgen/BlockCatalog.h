@@ -14,8 +14,6 @@ struct BlockKind {
     glm::dvec3 size{0.0};  ///< collider size in metres, block-local x, y, z
     std::string material;  ///< the renderer's shared material
     int joinType = 0;      ///< the Destructer's join type
-    double mass = 1.0;     ///< the Rigidbody's mass in kilograms
-    double tensity = 1.0;  ///< the Destructer's toughness before randomising
 };
 
 /// The block templates of a folder ("stone.json", "brick.json", ...), read so that the maps follow

@@ -148,69 +148,14 @@ std::vector<std::string> MapBuilder::Problems() const {
     return out;
 }
 
-std::vector<double> MapBuilder::Loads() const {
-    const std::size_t n = m_blocks.size();
-    auto footprint = [](const Box& a, const Box& b) {
-        const double dx = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
-        const double dz = std::min(a.max.z, b.max.z) - std::max(a.min.z, b.min.z);
-        return dx > kHair && dz > kHair ? dx * dz : 0.0;
-    };
-    // Supports of each block: the blocks its underside rests on, with the shared area.
-    std::vector<std::vector<std::pair<std::size_t, double>>> below(n);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j)
-            if (i != j && std::abs(m_blocks[j].box.max.y - m_blocks[i].box.min.y) <= kHair)
-                if (const double a = footprint(m_blocks[i].box, m_blocks[j].box); a > 0.0) below[i].push_back({j, a});
-    // Top down; at one height the hanging blocks go first, so they hand their load to supported ones.
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (m_blocks[a].box.min.y != m_blocks[b].box.min.y) return m_blocks[a].box.min.y > m_blocks[b].box.min.y;
-        if (below[a].empty() != below[b].empty()) return below[a].empty();
-        return a < b;
-    });
-    std::vector<double> load(n, 0.0);
-    std::vector<bool> done(n, false);
-    for (std::size_t i : order) {
-        load[i] += m_blocks[i].kind->mass * kGravity;
-        done[i] = true;
-        if (m_blocks[i].earthed) continue;
-        if (!below[i].empty()) {
-            double area = 0.0;
-            for (const auto& [j, a] : below[i]) area += a;
-            for (const auto& [j, a] : below[i]) load[j] += load[i] * a / area;
-            continue;
-        }
-        std::vector<std::size_t> sides;
-        for (std::size_t j = 0; j < n; ++j)
-            if (!done[j] && FacesTouch(m_blocks[i].box, m_blocks[j].box)) sides.push_back(j);
-        for (std::size_t j : sides) load[j] += load[i] / static_cast<double>(sides.size());
-    }
-    return load;
-}
-
-double MapBuilder::GroundToughness(double load, double base) {
-    constexpr double kSettleFactor = 10.0, kWeakest = 0.6, kWeldPerToughness = 100.0;
-    const double need = load * kSettleFactor / (kWeakest * kWeldPerToughness);
-    // Halves keep the files readable.
-    return std::max(base, std::ceil(need * 2.0) / 2.0);
-}
-
 nlohmann::ordered_json MapBuilder::Template(const std::string& name) const {
-    const std::vector<double> loads = Loads();
     nlohmann::ordered_json children = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-        const PlacedBlock& b = m_blocks[i];
+    for (const PlacedBlock& b : m_blocks) {
         nlohmann::ordered_json c;
         c["instance"] = b.kind->instance;
         c["position"] = Vec((b.box.min + b.box.max) * 0.5);
         if (b.turn != Turn::None) c["rotation"] = Vec(Euler(b.turn));
-        if (b.earthed) {
-            nlohmann::ordered_json fields = {{"earthed", true}};
-            const double toughness = GroundToughness(loads[i], b.kind->tensity);
-            if (toughness != b.kind->tensity) fields["tensity"] = toughness;
-            c["fields"] = {{"Destructer", fields}};
-        }
+        if (b.earthed) c["fields"] = {{"Destructer", {{"earthed", true}}}};
         children.push_back(std::move(c));
     }
     nlohmann::ordered_json out;

@@ -33,9 +33,6 @@ struct PlacedBlock {
     bool earthed = false;  ///< its underside is on the ground (y = 0)
 };
 
-/// Gravity used for the loads, m/s².
-inline constexpr double kGravity = 9.81;
-
 /// Distance below which two faces count as touching and an overlap counts as none (metres).
 inline constexpr double kHair = 1e-4;
 
@@ -62,17 +59,8 @@ public:
     /// ground. Empty when the map is sound.
     std::vector<std::string> Problems() const;
 
-    /// Weight in newtons each block hands down to what it stands on: its own and what rests on it,
-    /// shared among its supports by contact area. A block with nothing under it (a lintel) hands its
-    /// load to the neighbours it hangs from. By block index.
-    std::vector<double> Loads() const;
-    /// Toughness a grounded block needs so that its ground weld (toughness × 100 N, randomised down
-    /// to 0.6 of that) holds four times the static `load` in newtons: welds made while a structure
-    /// settles carry several times its weight for the first steps. Never below `base`.
-    static double GroundToughness(double load, double base);
-
     /// The map template: a root named `name` with one instance per block; blocks on the ground are
-    /// earthed, with the toughness their load needs.
+    /// earthed.
     nlohmann::ordered_json Template(const std::string& name) const;
     /// The same layout as plain meshes without physics or destruction: scenery for backdrops.
     nlohmann::ordered_json Scenery(const std::string& name) const;

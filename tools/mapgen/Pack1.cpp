@@ -19,10 +19,10 @@ namespace {
 
 using V = glm::dvec3;
 
-// A hollow stone tower, five blocks square and ten high, with a door, slit windows on two levels,
+// A hollow stone tower, five blocks square and twelve high, with a door, slit windows on two levels,
 // battlements, and a short battlemented curtain wall on either side.
 void StoneTower(MapBuilder& m) {
-    constexpr int kSide = 5, kLevels = 10, kMid = kSide / 2;
+    constexpr int kSide = 5, kLevels = 12, kMid = kSide / 2;
     constexpr double x0 = -kSide / 2.0, z0 = -kSide / 2.0;
     auto onRing = [](int i, int k) { return i == 0 || i == kSide - 1 || k == 0 || k == kSide - 1; };
     for (int y = 0; y < kLevels; ++y)
@@ -31,7 +31,7 @@ void StoneTower(MapBuilder& m) {
                 if (!onRing(i, k)) continue;
                 const bool door = y < 2 && k == 0 && i == kMid;
                 const bool faceMiddle = (i == kMid && (k == 0 || k == kSide - 1)) || (k == kMid && (i == 0 || i == kSide - 1));
-                const bool window = (y == 4 || y == 7) && faceMiddle;
+                const bool window = (y == 5 || y == 9) && faceMiddle;
                 if (door || window) continue;
                 m.Place("stone", V(x0 + i, y, z0 + k));
             }
@@ -56,8 +56,8 @@ void StoneTower(MapBuilder& m) {
 // fit between them. Above each storey one course of headers juts half a metre into the house as a
 // ledge; the floor's planks rest on the lower ledges and on a partition wall across the ground storey,
 // the roof's slabs on the upper ledges. No wall stands on wood. The ground storey has only the door:
-// openings under a whole storey of brick load the welds beside them more than they hold while the
-// house settles in.
+// a pane under a whole storey of brick takes part of its weight through its welds and shatters, and
+// the narrow piers between ground-floor openings break their welds.
 void BrickHouse(MapBuilder& m) {
     constexpr int kSide = 7;
     constexpr double x0 = -kSide / 2.0, z0 = -kSide / 2.0;
@@ -126,9 +126,10 @@ void BrickHouse(MapBuilder& m) {
             m.Place("slab", V(x0 + kWall + i * slab.x, (kLedges[1] + 1) * kCourse, z0 + kWall + k * slab.z));
 }
 
-// A girder bridge: a deck of concrete slabs, two wide, on five stone piers with stone corbels under
-// the deck, and a welded metal railing of posts and top rails along both edges.
-void GirderBridge(MapBuilder& m) {
+// A viaduct: a deck of concrete slabs, two wide, on five stone piers with stone corbels under the
+// deck, and stone parapets along both edges. Everything on it is welded to it: a railing standing
+// loose on the deck would creep.
+void Viaduct(MapBuilder& m) {
     constexpr int kSlabs = 13, kPierLayers = 4;
     const double slab = m.Extent("slab").x;  // slabs are square
     const double deckY = kPierLayers;
@@ -147,16 +148,10 @@ void GirderBridge(MapBuilder& m) {
     }
     for (int k = 0; k < kSlabs; ++k)
         for (int j = 0; j < 2; ++j) m.Place("slab", V(x0 + k * slab, deckY, z0 + j * slab));
-    // Railing: a post standing in the middle of each slab at both edges, the rails lying on top.
-    const V post = m.Extent("metal"), rail = m.Extent("metal", Turn::Roll90);
+    // Parapets: a stone on every other metre along both edges, welded to the deck.
     const double deckTop = deckY + m.Extent("slab").y;
-    for (double z : {z0, -z0 - post.z}) {
-        for (int k = 0; k < kSlabs; ++k) {
-            const double mid = x0 + (k + 0.5) * slab;
-            m.Place("metal", V(mid - post.x / 2.0, deckTop, z));
-            m.Place("metal", V(x0 + k * rail.x, deckTop + post.y, z), Turn::Roll90);
-        }
-    }
+    for (double z : {z0, -z0 - 1.0})
+        for (int k = 0; k < kSlabs; ++k) m.Place("stone", V(x0 + 0.5 + 2.0 * k, deckTop, z));
 }
 
 // A rampart of every material: two courses of stone, four of brick in alternating stretcher and
@@ -256,7 +251,7 @@ const std::vector<MapDef>& Pack1() {
     static const std::vector<MapDef> maps = {
         {"tower", "Stone Tower", StoneTower, true},
         {"house", "Brick House", BrickHouse, true},
-        {"bridge", "Girder Bridge", GirderBridge, false},
+        {"bridge", "Viaduct", Viaduct, false},
         {"rampart", "Rampart", MixedRampart, false},
         {"pyramid", "Stepped Pyramid", SteppedPyramid, false},
     };

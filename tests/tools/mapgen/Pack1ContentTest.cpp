@@ -41,7 +41,7 @@ TEST(Pack1Content, EveryMapIsSoundAndShowsItsMaterials) {
     const std::map<std::string, std::set<std::string>> needs = {
         {"tower", {"stone"}},
         {"house", {"brick", "wood", "glass"}},
-        {"bridge", {"stone", "slab", "metal"}},
+        {"bridge", {"stone", "slab"}},
         {"rampart", {"stone", "brick", "glass", "slab", "wood", "metal"}},
         {"pyramid", {"stone", "brick"}},
     };
