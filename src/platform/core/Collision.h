@@ -25,7 +25,8 @@ struct Collision {
     Collider* collider = nullptr;      ///< the other collider
     Rigidbody* rigidbody = nullptr;    ///< the other body, null for a static collider
     Collider* thisCollider = nullptr;  ///< the receiving side's collider
-    /// Velocity of this side relative to the other, taken before the step's solver ran.
+    /// Velocity of the other side relative to this one (other minus this), taken before the step's solver
+    /// ran: a block struck by a shell sees the shell's direction of travel.
     Vec3 relativeVelocity{0.0f};
     std::vector<ContactPoint> contacts;
 };

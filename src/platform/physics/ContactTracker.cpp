@@ -205,10 +205,11 @@ void ContactTracker::DeliverContact(const ContactMessage& m, const std::vector<C
         EachComponent(own, m_recipients, call);
         if (selfBody && &selfBody->gameObject() != &own) EachComponent(selfBody->gameObject(), m_recipients, call);
     };
-    side(*a, m.bodyA.Get(), *b, m.bodyB.Get(), m.relative, 1.0f);
+    // relative is A's velocity minus B's; each side is told the other's velocity relative to itself.
+    side(*a, m.bodyA.Get(), *b, m.bodyB.Get(), -m.relative, 1.0f);
     a = m.a.Get();
     b = m.b.Get();
-    if (a && b) side(*b, m.bodyB.Get(), *a, m.bodyA.Get(), -m.relative, -1.0f);
+    if (a && b) side(*b, m.bodyB.Get(), *a, m.bodyA.Get(), m.relative, -1.0f);
 }
 
 }  // namespace eng

@@ -22,7 +22,7 @@ TEST_F(ContactTest, DroppedBoxReportsOneBeginWithTheImpactSpeed) {
     const auto& hit = probe->contacts[0];
     const float expected = std::sqrt(2.0f * 9.81f * 1.25f);
     EXPECT_NEAR(glm::length(hit.relativeVelocity), expected, 0.15f);
-    EXPECT_LT(hit.relativeVelocity.y, 0.0f) << "the box moves down relative to the ground";
+    EXPECT_GT(hit.relativeVelocity.y, 0.0f) << "seen from the falling box, the ground comes up at it";
     EXPECT_EQ(hit.other.Get(), scene().Find("Ground"));
     EXPECT_EQ(hit.rigidbody, nullptr);
     ASSERT_FALSE(hit.contacts.empty());
