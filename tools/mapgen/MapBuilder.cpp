@@ -155,7 +155,11 @@ nlohmann::ordered_json MapBuilder::Template(const std::string& name) const {
         c["instance"] = b.kind->instance;
         c["position"] = Vec((b.box.min + b.box.max) * 0.5);
         if (b.turn != Turn::None) c["rotation"] = Vec(Euler(b.turn));
-        if (b.earthed) c["fields"] = {{"Destructer", {{"earthed", true}}}};
+        nlohmann::ordered_json destructer = nlohmann::ordered_json::object();
+        if (b.earthed) destructer["earthed"] = true;
+        // Panes sit loose in their frames: welded, they would carry the wall above and shatter.
+        if (b.kind->instance == "blocks/glass") destructer["joinType"] = -1;
+        if (!destructer.empty()) c["fields"] = {{"Destructer", destructer}};
         children.push_back(std::move(c));
     }
     nlohmann::ordered_json out;

@@ -19,10 +19,10 @@ namespace {
 
 using V = glm::dvec3;
 
-// A hollow stone tower, five blocks square and twelve high, with a door, slit windows on two levels,
+// A hollow stone tower, five blocks square and ten high, with a door, slit windows on two levels,
 // battlements, and a short battlemented curtain wall on either side.
 void StoneTower(MapBuilder& m) {
-    constexpr int kSide = 5, kLevels = 12, kMid = kSide / 2;
+    constexpr int kSide = 5, kLevels = 10, kMid = kSide / 2;
     constexpr double x0 = -kSide / 2.0, z0 = -kSide / 2.0;
     auto onRing = [](int i, int k) { return i == 0 || i == kSide - 1 || k == 0 || k == kSide - 1; };
     for (int y = 0; y < kLevels; ++y)
@@ -31,7 +31,7 @@ void StoneTower(MapBuilder& m) {
                 if (!onRing(i, k)) continue;
                 const bool door = y < 2 && k == 0 && i == kMid;
                 const bool faceMiddle = (i == kMid && (k == 0 || k == kSide - 1)) || (k == kMid && (i == 0 || i == kSide - 1));
-                const bool window = (y == 5 || y == 9) && faceMiddle;
+                const bool window = (y == 4 || y == 7) && faceMiddle;
                 if (door || window) continue;
                 m.Place("stone", V(x0 + i, y, z0 + k));
             }
