@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <spdlog/spdlog.h>
 
+#include "platform/render/GlProgram.h"
 #include "platform/render/PatternTexture.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Shaders.h"
@@ -15,22 +16,6 @@ namespace eng {
 
 namespace {
 constexpr int kPatternSize = 256;
-
-unsigned Compile(GLenum type, const char* src, std::string& error) {
-    const GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 
 unsigned MakeTexture(const std::vector<std::uint8_t>& rgba, int size, bool mipmaps) {
     GLuint t = 0;
@@ -89,28 +74,8 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::Build(Program& p, const char* vs, const char* fs, std::string& error) {
-    const unsigned v = Compile(GL_VERTEX_SHADER, vs, error);
-    if (!v) return false;
-    const unsigned f = Compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) {
-        glDeleteShader(v);
-        return false;
-    }
-    p.id = glCreateProgram();
-    glAttachShader(p.id, v);
-    glAttachShader(p.id, f);
-    glLinkProgram(p.id);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
-        error = std::string("link: ") + log;
-        return false;
-    }
-    return true;
+    p.id = LinkProgram(vs, fs, error);
+    return p.id != 0;
 }
 
 bool GlRenderer::Init(std::string& error) {

@@ -12,6 +12,7 @@
 #include "platform/ui/GlyphAtlas.h"
 #include "platform/ui/SpriteAtlas.h"
 #include "platform/ui/UiDrawList.h"
+#include "platform/render/GlProgram.h"
 #include "platform/ui/UiSystem.h"
 
 namespace eng {
@@ -70,22 +71,6 @@ void main() {
 }
 )";
 
-unsigned CompileStage(GLenum type, const char* src) {
-    const GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        spdlog::error("ui overlay: shader: {}", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 void Upload(unsigned& tex, GLint internal, GLenum format, int size, const std::vector<std::uint8_t>& px) {
     if (!tex) glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -110,18 +95,10 @@ UiOverlay::~UiOverlay() {
 }
 
 bool UiOverlay::Init() {
-    const unsigned vs = CompileStage(GL_VERTEX_SHADER, kVertex), fs = CompileStage(GL_FRAGMENT_SHADER, kFragment);
-    if (!vs || !fs) return false;
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glLinkProgram(m_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        spdlog::error("ui overlay: program does not link");
+    std::string error;
+    m_program = LinkProgram(kVertex, kFragment, error);
+    if (!m_program) {
+        spdlog::error("ui overlay: {}", error);
         return false;
     }
     m_locScreen = glGetUniformLocation(m_program, "uScreen");
