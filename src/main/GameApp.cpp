@@ -41,6 +41,7 @@ bool GameApp::Init() {
     m_world.SetService<eng::AppServices>(&m_app);
     m_world.SetService<eng::RemoteSettings>(&m_remote);
     m_world.SetService<eng::ContentStore>(&m_content);
+    m_world.SetService<eng::LocalClock>(&m_clock);
     m_app.SetQuitHandler([this] { m_world.quitRequested = true; });
     m_app.SetSceneLoader([this](int index) { return m_world.LoadScene(index); });
 

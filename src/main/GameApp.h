@@ -7,6 +7,7 @@
 #include "platform/app/AppServices.h"
 #include "platform/app/MemoryRemoteSettings.h"
 #include "platform/content/ContentStore.h"
+#include "platform/core/LocalClock.h"
 #include "platform/core/World.h"
 #include "platform/prefs/PrefStore.h"
 
@@ -51,4 +52,5 @@ private:
     std::unique_ptr<eng::PrefStore> m_prefs;
     eng::AppServices m_app;
     eng::MemoryRemoteSettings m_remote;
+    eng::LocalClock m_clock;
 };

@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/core/LocalClock.h"
 #include "platform/core/Reflect.h"
 #include "platform/prefs/PrefStore.h"
 
@@ -180,6 +181,31 @@ json AutomationConsole::Handle(const json& req) {
             else return Fail("\"kind\" must be int, float or string and match the value");
             return ok ? json{{"ok", true}} : Fail("the store refused the write");
         }
+    }
+    if (cmd == "clock") {
+        // {"cmd":"clock"} reads the local date-time; "set":[y,m,d,h,min,s] fixes it, "set":null frees it.
+        LocalClock* clock = w.Service<LocalClock>();
+        if (!clock) return Fail("no local clock");
+        if (req.contains("set")) {
+            const json& v = req["set"];
+            if (v.is_null()) {
+                clock->ClearFixed();
+            } else {
+                if (!v.is_array() || v.size() != 6) return Fail("\"set\" must be [year,month,day,hour,minute,second]");
+                int f[6];
+                for (size_t i = 0; i < 6; ++i) {
+                    if (!v[i].is_number_integer()) return Fail("\"set\" entries must be integers");
+                    const auto n = v[i].get<long long>();
+                    if (n < -100000 || n > 100000) return Fail("\"set\" entry out of range");
+                    f[i] = static_cast<int>(n);
+                }
+                const LocalDateTime t{f[0], f[1], f[2], f[3], f[4], f[5]};
+                if (!LocalClock::IsValid(t)) return Fail("\"set\" is not a calendar date and time");
+                clock->SetFixed(t);
+            }
+        }
+        const LocalDateTime t = clock->Now();
+        return json{{"ok", true}, {"now", {t.year, t.month, t.day, t.hour, t.minute, t.second}}, {"fixed", clock->IsFixed()}};
     }
     if (cmd == "quit") {
         m_quit = true;

@@ -32,7 +32,7 @@ mapgen::BlockCatalog RealBlocks() {
 
 TEST(Pack1Content, CommittedFilesAreTheGeneratorsOutput) {
     const std::string cmd = std::string(RUBBLE_MAPGEN_TOOL) + " --check --blocks " + kAssets + "/blocks --out " + kAssets + "/maps";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "assets/maps is stale: build the rubble_maps target";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "assets/maps is stale: build the rubble_write_maps target";
 }
 
 TEST(Pack1Content, EveryMapIsSoundAndShowsItsMaterials) {
