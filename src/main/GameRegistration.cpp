@@ -9,6 +9,8 @@
 #include "destruction/RegisterDestructionComponents.h"
 #include "explosives/RegisterExplosivesComponents.h"
 #include "explosives/SLite.h"
+#include "maps/Mapper.h"
+#include "maps/RegisterMapsComponents.h"
 #include "menus/PauseMenu.h"
 #include "menus/RegisterMenusComponents.h"
 #include "settings/RegisterSettingsComponents.h"
@@ -36,6 +38,7 @@ void RegisterGameComponents() {
     RegisterArsenalComponents();
     RegisterControlsComponents();
     RegisterMenusComponents();
+    RegisterMapsComponents();
 }
 
 bool LoadGameContent(GameApp& app, std::string& error) {
@@ -75,6 +78,7 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
     console.AddSingleton("scenesettings.SS", [] { return static_cast<eng::Component*>(scenesettings::SS.Get()); });
     console.AddSingleton("SLite.SL", [] { return static_cast<eng::Component*>(SLite::SL.Get()); });
     console.AddSingleton("PauseMenu.PM", [] { return static_cast<eng::Component*>(PauseMenu::PM.Get()); });
+    console.AddSingleton("Mapper.M", [] { return static_cast<eng::Component*>(Mapper::M.Get()); });
     // The debris registry at a glance: entries, entries whose piece still exists, and the budget.
     console.AddCommand("debris", [](const nlohmann::json&) -> nlohmann::json {
         scenesettings* ss = scenesettings::SS.Get();

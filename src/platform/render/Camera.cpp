@@ -69,7 +69,8 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane)
         .Field("drawSky", &Camera::drawSky)
-        .Field("backgroundColor", &Camera::backgroundColor);
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("depth", &Camera::depth);
 }
 
 void Camera::OnEnable() {

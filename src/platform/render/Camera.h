@@ -19,6 +19,8 @@ public:
     /// Draw the sky behind everything (otherwise clear to backgroundColor).
     bool drawSky = true;
     Vec4 backgroundColor{0.2f, 0.25f, 0.3f, 1.0f};
+    /// The picture comes from the active camera of highest depth (the main camera among equals).
+    float depth = 0.0f;
 
     /// The main camera of `scene`: the first enabled camera on an active object tagged "MainCamera",
     /// else the first enabled camera; null when there is none.

@@ -220,7 +220,7 @@ void RenderSystem::Gather(World& world) {
             break;
         }
 
-    // Camera: tagged main camera first, then any active camera.
+    // Camera: the active one of highest depth; among equals the tagged main camera, then the first.
     Camera* cam = nullptr;
     for (GameObject* go : world.scene().FindGameObjectsWithTag("MainCamera"))
         if (Camera* c = go->GetComponent<Camera>(); c && c->isActiveAndEnabled()) {
@@ -230,6 +230,9 @@ void RenderSystem::Gather(World& world) {
     if (!cam)
         for (Camera* c : m_registry.cameras)
             if (c->isActiveAndEnabled() && (!cam || c->m_slot < cam->m_slot)) cam = c;
+    // A camera of higher depth draws instead (a preview camera over the viewpoint's).
+    for (Camera* c : m_registry.cameras)
+        if (cam && c->isActiveAndEnabled() && c->depth > cam->depth) cam = c;
     f.hasCamera = cam != nullptr;
     const float aspect = static_cast<float>(m_width) / static_cast<float>(m_height);
     if (cam) {

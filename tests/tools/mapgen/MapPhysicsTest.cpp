@@ -38,8 +38,13 @@ protected:
         std::string readError;
         ASSERT_TRUE(content.ReadJson("scenes/game.json", game, readError)) << readError;
         nlohmann::json objects = nlohmann::json::array();
-        for (const nlohmann::json& o : game["objects"])
-            if (o.value("name", "") == "Settings" || o.value("tag", "") == "Finish") objects.push_back(o);
+        bool ground = false;
+        for (const nlohmann::json& o : game["objects"]) {
+            // The settings and the terrain shown at start (the first ground, the others start hidden).
+            const bool shownGround = o.value("tag", "") == "Finish" && o.value("active", true) && !ground;
+            if (o.value("name", "") == "Settings" || shownGround) objects.push_back(o);
+            ground = ground || shownGround;
+        }
         ASSERT_EQ(objects.size(), 2u) << "the game scene has its settings and a ground tagged Finish";
         objects.push_back({{"instance", "maps/pack1/" + id}});
         const nlohmann::json doc = {{"name", "map-test"}, {"objects", objects}};
