@@ -10,17 +10,9 @@
 
 #include "DemolitionBench.h"
 #include "GameRegistration.h"
+#include "platform/app/InstallLayout.h"
 #include "platform/automation/AutomationConsole.h"
 #include "platform/prefs/DataDir.h"
-
-namespace {
-
-std::string EnvOr(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::string(v) : std::string(fallback);
-}
-
-}  // namespace
 
 GameApp::GameApp(GameOptions options) : m_options(std::move(options)) {}
 
@@ -31,8 +23,18 @@ bool GameApp::Init() {
     if (m_options.seed) m_world.random.Seed(*m_options.seed);
 
     std::string dataDir = m_options.dataDir;
-    if (dataDir.empty()) dataDir = eng::DefaultDataDir("quarry-works", "rubble");
-    if (!dataDir.empty()) std::filesystem::create_directories(dataDir);
+    if (dataDir.empty()) {
+        dataDir = eng::DefaultDataDir("quarry-works", "rubble");
+    } else {
+        // A folder the player named must be usable; the default one may fail (settings stay in memory).
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+        if (ec || !std::filesystem::is_directory(dataDir)) {
+            spdlog::error("cannot use the data directory {}: {}", dataDir, ec ? ec.message() : "not a directory");
+            m_failure = ExitCode::DataDir;
+            return false;
+        }
+    }
     const std::string prefsPath = dataDir.empty() ? std::string() : dataDir + "/" + eng::PrefStore::kDefaultFileName;
     m_prefs = std::make_unique<eng::PrefStore>(prefsPath);
     spdlog::info("settings are stored in {}", prefsPath.empty() ? "memory (no data directory)" : prefsPath);
@@ -45,9 +47,20 @@ bool GameApp::Init() {
     m_app.SetQuitHandler([this] { m_world.quitRequested = true; });
     m_app.SetSceneLoader([this](int index) { return m_world.LoadScene(index); });
 
-    m_content.AddRoot(EnvOr("RUBBLE_ASSETS_DIR", RUBBLE_ASSETS_DIR));
-    m_content.AddRoot(EnvOr("RUBBLE_GENERATED_DIR", RUBBLE_GENERATED_DIR));
+    std::vector<std::string> searched;
+    const auto dirs = eng::InstallLayout::Find("rubble", eng::InstallLayout::ExecutableDir(), &searched);
+    if (!dirs) {
+        std::string places;
+        for (const auto& s : searched) places += (places.empty() ? "" : "; ") + s;
+        spdlog::error("cannot start: the game's content was not found (looked in: {})", places);
+        m_failure = ExitCode::Content;
+        return false;
+    }
+    spdlog::info("content from {}: {} and {}", dirs->foundBy, dirs->assets, dirs->generated);
+    m_content.AddRoot(dirs->assets);
+    m_content.AddRoot(dirs->generated);
     std::string error;
+    m_failure = ExitCode::Content;
     if (!m_content.materials().LoadFile(m_content.Resolve("materials.json"), error)) {
         spdlog::error("cannot start: {}", error);
         return false;
@@ -64,13 +77,15 @@ bool GameApp::Init() {
     AddGameSystems(*this);
     if (!m_world.LoadSceneNow(m_options.startScene, &error)) {
         spdlog::error("cannot start scene {}: {}", m_options.startScene, error);
+        m_failure = ExitCode::Scene;
         return false;
     }
+    m_failure = ExitCode::Ok;
     return true;
 }
 
 int GameApp::Run() {
-    if (m_options.bench) return RunDemolitionBench(*this);
+    if (m_options.bench) return RunDemolitionBench(*this) == 0 ? ToInt(ExitCode::Ok) : ToInt(ExitCode::Bench);
     if (m_options.automation) return RunAutomation();
     return RunLoop();
 }
@@ -95,7 +110,11 @@ int GameApp::RunLoop() {
         m_world.Frame(dt);
         ++frames;
         if (!m_options.screenshot.empty() && frames >= m_options.frames) {
-            SaveScreenshot(*this, m_options.screenshot);
+            if (!SaveScreenshot(*this, m_options.screenshot)) {
+                spdlog::error("the screenshot {} was not written", m_options.screenshot);
+                return ToInt(ExitCode::Screenshot);
+            }
+            spdlog::info("screenshot written to {}", m_options.screenshot);
             break;
         }
         const auto spent = Clock::now() - now;

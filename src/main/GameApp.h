@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "ExitCode.h"
 #include "platform/app/AppServices.h"
 #include "platform/app/MemoryRemoteSettings.h"
 #include "platform/content/ContentStore.h"
@@ -32,8 +33,11 @@ public:
     explicit GameApp(GameOptions options);
     ~GameApp();
 
-    /// Loads content and the first scene; false (with the reason logged) when the game cannot start.
+    /// Loads content and the first scene; false (with the reason logged) when the game cannot start,
+    /// and then failure() says how.
     bool Init();
+    /// Why Init failed: the process's exit code.
+    ExitCode failure() const { return m_failure; }
     /// Runs until quit: the real-time loop, the automation console, the screenshot or the benchmark.
     int Run();
 
@@ -53,4 +57,5 @@ private:
     eng::AppServices m_app;
     eng::MemoryRemoteSettings m_remote;
     eng::LocalClock m_clock;
+    ExitCode m_failure = ExitCode::Ok;
 };

@@ -3,6 +3,8 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "BuildInfo.h"
+#include "ExitCode.h"
 #include "GameApp.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
     CLI::App cli{"Rubble: a physics destruction sandbox"};
     std::string size;
     unsigned long long seed = 0;
+    const std::string version = std::string("rubble ") + build_info::kVersion + " (commit " + build_info::kCommit + ")";
+    cli.set_version_flag("--version", version, "print the version and the commit it was built from");
     cli.add_flag("--headless", o.headless, "run without a window, renderer or audio device");
     cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen");
     cli.add_option("--size", size, "window size, WxH (default 1280x720)");
@@ -22,16 +26,28 @@ int main(int argc, char** argv) {
     auto* seedOpt = cli.add_option("--seed", seed, "seed of the random generator");
     cli.add_flag("--bench", o.bench, "run the standard demolition benchmark headless and print figures");
     cli.add_option("--scene", o.startScene, "build index of the first scene")->check(CLI::NonNegativeNumber);
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here with 0; every real parse error is a usage error.
+        return cli.exit(e) == 0 ? ToInt(ExitCode::Ok) : ToInt(ExitCode::Usage);
+    }
+    auto usage = [](const char* message) {
+        std::fprintf(stderr, "%s\n", message);
+        return ToInt(ExitCode::Usage);
+    };
     if (!size.empty()) {
         int w = 0, h = 0;
-        if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 120 || w > 16384 || h > 16384) {
-            std::fprintf(stderr, "--size: expected WxH, for example 1280x720\n");
-            return 2;
-        }
+        if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 120 || w > 16384 || h > 16384)
+            return usage("--size: expected WxH, for example 1280x720");
         o.width = w;
         o.height = h;
     }
+    // A screenshot needs the renderer; without a display the game renders offscreen, so --headless
+    // is never needed for one.
+    if (!o.screenshot.empty() && (o.headless || o.bench || o.automation))
+        return usage("--screenshot needs the renderer: it cannot be combined with --headless, --bench or "
+                     "--automation (without a display the game renders offscreen)");
     if (*seedOpt) o.seed = seed;
     if (o.bench) {
         // The standard demolition: the game scene with a fixed seed.
@@ -39,7 +55,8 @@ int main(int argc, char** argv) {
         o.startScene = 2;
         if (!o.seed) o.seed = 1;
     }
+    spdlog::info("{}", version);
     GameApp app(o);
-    if (!app.Init()) return 1;
+    if (!app.Init()) return ToInt(app.failure());
     return app.Run();
 }
