@@ -1,0 +1,228 @@
+// Contact and trigger messages arrive in a fixed order with fixed content, whatever way the world finds
+// overlaps or takes bodies out: one log of every message of a scene, step by step, compared with the
+// expected log. The scenes cover a field growing over resting bricks, bodies removed inside a field, a
+// field removed with bodies inside, a body moving out of a field, and bodies removed from a pile.
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include "platform/physics/PhysicsFixture.h"
+
+namespace physics_test {
+namespace {
+
+using eng::Vec3;
+
+/// Appends every physics message its object receives to one shared log, as
+/// "<step> <receiver> <kind> <other>", kinds enter/exit (triggers) and begin/end (contacts).
+class LogProbe : public eng::Component {
+public:
+    std::vector<std::string>* log = nullptr;
+    const int* step = nullptr;
+    void OnTriggerEnter(eng::Collider& other) override { Add("enter", other.gameObject().name); }
+    void OnTriggerExit(eng::Collider& other) override { Add("exit", other.gameObject().name); }
+    void OnCollisionEnter(const eng::Collision& c) override { Add("begin", c.gameObject->name); }
+    void OnCollisionExit(const eng::Collision& c) override { Add("end", c.gameObject->name); }
+
+private:
+    void Add(const char* kind, const std::string& other) {
+        std::ostringstream s;
+        s << *step << ' ' << gameObject().name << ' ' << kind << ' ' << other;
+        log->push_back(s.str());
+    }
+};
+
+/// One scene of the table: a fresh world, its log, and helpers for the scripts.
+class MessageScene : public PhysicsFixture {
+public:
+    void TestBody() override {}
+    using PhysicsFixture::Ball;
+    using PhysicsFixture::Box;
+    using PhysicsFixture::Ground;
+    using PhysicsFixture::physics;
+    using PhysicsFixture::scene;
+    void Listen(eng::GameObject* go) {
+        auto* p = go->AddComponent<LogProbe>();
+        p->log = &log;
+        p->step = &stepNo;
+    }
+    void Run(int n) {
+        for (int i = 0; i < n; ++i) {
+            ++stepNo;
+            Steps(1);
+        }
+    }
+    eng::GameObject* Field(const char* name, Vec3 at, float radius) {
+        eng::GameObject* f = scene().CreateObject(name);
+        f->transform().SetPosition(at);
+        auto* s = f->AddComponent<eng::SphereCollider>();
+        s->isTrigger = true;
+        s->radius = radius;
+        Listen(f);
+        return f;
+    }
+    /// A row of `n` half-metre bricks along x on the ground, left to settle and sleep, each listening.
+    std::vector<eng::GameObject*> Bricks(int n) {
+        std::vector<eng::GameObject*> bricks;
+        for (int i = 0; i < n; ++i) {
+            const std::string name = "brick" + std::to_string(i);
+            eng::GameObject* b = Box(name.c_str(), {i * 0.6f - 0.3f * (n - 1), 0.25f, 0.0f}, Vec3(0.5f));
+            bricks.push_back(b);
+        }
+        RunFor(3.0);
+        for (eng::GameObject* b : bricks) Listen(b);
+        return bricks;
+    }
+    /// The log with the messages of one step in a canonical order. Within a step the order in which
+    /// different pairs are reported is the physics library's own and carries no meaning; what counts is
+    /// on which step each message comes, and that both sides of a pair hear of it one after the other,
+    /// the trigger (or the first collider) first. So a pair's two lines stay together as one block, and
+    /// the blocks of a step are sorted.
+    std::string Log() const {
+        std::string out;
+        std::size_t i = 0;
+        while (i < log.size()) {
+            const std::string step = log[i].substr(0, log[i].find(' '));
+            std::vector<std::string> blocks;
+            while (i < log.size() && log[i].substr(0, log[i].find(' ')) == step) {
+                std::string block = log[i] + "\n";
+                if (i + 1 < log.size() && Mirrors(log[i], log[i + 1])) block += log[++i] + "\n";
+                blocks.push_back(block);
+                ++i;
+            }
+            std::sort(blocks.begin(), blocks.end());
+            for (const std::string& b : blocks) out += b;
+        }
+        return out;
+    }
+    // "s a k b" followed by "s b k a": the two sides of one message.
+    static bool Mirrors(const std::string& x, const std::string& y) {
+        std::istringstream a(x), b(y);
+        std::string s1, r1, k1, o1, s2, r2, k2, o2;
+        a >> s1 >> r1 >> k1 >> o1;
+        b >> s2 >> r2 >> k2 >> o2;
+        return s1 == s2 && k1 == k2 && r1 == o2 && o1 == r2;
+    }
+
+    std::vector<std::string> log;
+    int stepNo = 0;
+};
+
+TEST(MessageOrderTest, TriggerAndContactMessagesKeepTheirOrderAndContent) {
+    struct Case {
+        const char* name;
+        std::function<void(MessageScene&)> script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"field growing over resting bricks",
+         [](MessageScene& t) {
+             t.Ground();
+             t.Bricks(5);
+             eng::GameObject* f = t.Field("field", {0.0f, 0.25f, 2.0f}, 0.5f);
+             t.Run(2);
+             for (float r : {1.8f, 2.3f, 2.8f}) {
+                 f->GetComponent<eng::SphereCollider>()->radius = r;
+                 t.Run(2);
+             }
+         },
+         "1 field enter Ground\n"
+         "3 field enter brick1\n"
+         "3 brick1 enter field\n"
+         "3 field enter brick2\n"
+         "3 brick2 enter field\n"
+         "3 field enter brick3\n"
+         "3 brick3 enter field\n"
+         "5 field enter brick0\n"
+         "5 brick0 enter field\n"
+         "5 field enter brick4\n"
+         "5 brick4 enter field\n"},
+        {"bodies removed inside a field",
+         [](MessageScene& t) {
+             t.Ground();
+             std::vector<eng::GameObject*> b = t.Bricks(5);
+             t.Field("field", {0.0f, 0.25f, 0.0f}, 1.0f);
+             t.Run(2);
+             t.scene().Destroy(b[2]);
+             t.scene().Destroy(b[1]->GetComponent<eng::Rigidbody>());
+             t.Run(3);
+             b[4]->transform().SetPosition({5.0f, 0.25f, 0.0f});
+             t.Run(2);
+         },
+         "1 field enter Ground\n"
+         "1 field enter brick0\n"
+         "1 brick0 enter field\n"
+         "1 field enter brick1\n"
+         "1 brick1 enter field\n"
+         "1 field enter brick2\n"
+         "1 brick2 enter field\n"
+         "1 field enter brick3\n"
+         "1 brick3 enter field\n"
+         "1 field enter brick4\n"
+         "1 brick4 enter field\n"
+         "6 brick4 end Ground\n"
+         "6 field exit brick4\n"
+         "6 brick4 exit field\n"
+         "7 brick4 begin Ground\n"},
+        {"field removed while bodies are inside",
+         [](MessageScene& t) {
+             t.Ground();
+             t.Bricks(3);
+             eng::GameObject* f = t.Field("field", {0.0f, 0.25f, 0.0f}, 1.0f);
+             t.Run(2);
+             t.scene().Destroy(f);
+             t.Run(3);
+         },
+         "1 field enter Ground\n"
+         "1 field enter brick0\n"
+         "1 brick0 enter field\n"
+         "1 field enter brick1\n"
+         "1 brick1 enter field\n"
+         "1 field enter brick2\n"
+         "1 brick2 enter field\n"},
+        {"body moving out of a field",
+         [](MessageScene& t) {
+             t.physics->SetGravity(Vec3(0.0f));
+             t.Field("field", {0.0f, 0.0f, 0.0f}, 1.0f);
+             eng::GameObject* ball = t.Ball("ball", {0.0f, 0.0f, 0.0f}, 0.2f);
+             t.Listen(ball);
+             t.Run(1);
+             ball->GetComponent<eng::Rigidbody>()->SetVelocity({6.0f, 0.0f, 0.0f});
+             t.Run(30);
+         },
+         "1 field enter ball\n"
+         "1 ball enter field\n"
+         "22 field exit ball\n"
+         "22 ball exit field\n"},
+        {"bodies removed from a pile",
+         [](MessageScene& t) {
+             eng::GameObject* g = t.Ground();
+             t.Listen(g);
+             t.Listen(t.Box("bottom", {0.0f, 0.5f, 0.0f}));
+             eng::GameObject* middle = t.Box("middle", {0.0f, 1.5f, 0.0f});
+             t.Listen(middle);
+             t.Listen(t.Box("top", {0.0f, 2.5f, 0.0f}));
+             t.Run(4);
+             t.scene().Destroy(middle);
+             t.Run(60);
+         },
+         "1 bottom begin Ground\n"
+         "1 Ground begin bottom\n"
+         "1 bottom begin middle\n"
+         "1 middle begin bottom\n"
+         "1 middle begin top\n"
+         "1 top begin middle\n"
+         "50 bottom begin top\n"
+         "50 top begin bottom\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageScene t;
+        c.script(t);
+        EXPECT_EQ(t.Log(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace physics_test
