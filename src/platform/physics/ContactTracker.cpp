@@ -34,7 +34,8 @@ Rigidbody* BodyOf(const ColliderRecord* c) { return c->body ? c->body->comp : nu
 
 void ContactTracker::Clear() {
     m_touching.clear();
-    m_overlaps.clear();
+    m_overlapCount = 0;
+    m_exits.clear();
     m_contacts.clear();
     m_triggers.clear();
     m_breaks.clear();
@@ -47,10 +48,47 @@ void ContactTracker::ForgetTouching(const std::vector<const ColliderRecord*>& co
     std::erase_if(m_touching, [&](const auto& kv) { return gone.count(kv.second.a) || gone.count(kv.second.b); });
 }
 
-void ContactTracker::ForgetOrphans() {
+void ContactTracker::ForgetOrphans(const std::vector<ColliderRecord*>& colliders) {
     auto dead = [](const auto& kv) { return kv.second.a->orphan || kv.second.b->orphan; };
     std::erase_if(m_touching, dead);
-    std::erase_if(m_overlaps, dead);
+    for (ColliderRecord* c : colliders) {
+        if (c->inside.empty()) continue;
+        const std::size_t before = c->inside.size();
+        if (c->orphan)
+            c->inside.clear();
+        else
+            std::erase_if(c->inside, [](const ColliderRecord* o) { return o->orphan; });
+        m_overlapCount -= static_cast<int>(before - c->inside.size());
+    }
+}
+
+void ContactTracker::TriggerOverlaps(ColliderRecord& trigger, const std::vector<ColliderRecord*>& found) {
+    std::vector<ColliderRecord*>& inside = trigger.inside;
+    if (found.empty() && inside.empty()) return;
+    // Both lists are sorted by id: one merge gives the newcomers and the leavers.
+    const bool listening = Listening(trigger.comp);
+    std::size_t i = 0, k = 0;
+    while (i < found.size() || k < inside.size()) {
+        if (k == inside.size() || (i < found.size() && found[i]->id < inside[k]->id)) {
+            ColliderRecord* other = found[i++];
+            if (listening && Listening(other->comp))
+                m_triggers.push_back(TriggerMessage{true, trigger.comp, other->comp, BodyOf(&trigger), BodyOf(other)});
+        } else if (i == found.size() || inside[k]->id < found[i]->id) {
+            ColliderRecord* other = inside[k++];
+            if (listening && Listening(other->comp))
+                m_exits.push_back(TriggerMessage{false, trigger.comp, other->comp, BodyOf(&trigger), BodyOf(other)});
+        } else {
+            ++i;
+            ++k;
+        }
+    }
+    m_overlapCount += static_cast<int>(found.size()) - static_cast<int>(inside.size());
+    inside.assign(found.begin(), found.end());
+}
+
+void ContactTracker::EndTriggerSweep() {
+    m_triggers.insert(m_triggers.end(), m_exits.begin(), m_exits.end());
+    m_exits.clear();
 }
 
 void ContactTracker::Sweep(btCollisionDispatcher& dispatcher) {
@@ -66,25 +104,14 @@ void ContactTracker::Sweep(btCollisionDispatcher& dispatcher) {
         ColliderRecord* a = PhysicsWorld::ColliderOf(m->getBody0(), p.m_index0);
         ColliderRecord* b = PhysicsWorld::ColliderOf(m->getBody1(), p.m_index1);
         if (!a || !b) continue;
-        if (i0->kind == ProxyInfo::Kind::Trigger || i1->kind == ProxyInfo::Kind::Trigger) {
-            const bool firstIsTrigger = i0->kind == ProxyInfo::Kind::Trigger;
-            Overlapping(*m, firstIsTrigger ? a : b, firstIsTrigger ? b : a, firstIsTrigger);
-        } else {
-            Touching(*m, a, b);
-        }
+        // Triggers are not in the pair cache (PhysicsWorld::QueryTriggers finds their overlaps).
+        if (i0->kind == ProxyInfo::Kind::Trigger || i1->kind == ProxyInfo::Kind::Trigger) continue;
+        Touching(*m, a, b);
     }
     for (auto it = m_touching.begin(); it != m_touching.end();) {
         if (it->second.seen != m_stamp) {
             Ended(it->second);
             it = m_touching.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = m_overlaps.begin(); it != m_overlaps.end();) {
-        if (it->second.seen != m_stamp) {
-            Exited(it->second);
-            it = m_overlaps.erase(it);
         } else {
             ++it;
         }
@@ -107,25 +134,10 @@ void ContactTracker::Touching(btPersistentManifold& m, ColliderRecord* a, Collid
     m_contacts.push_back(msg);
 }
 
-void ContactTracker::Overlapping(btPersistentManifold& m, ColliderRecord* trigger, ColliderRecord* other, bool) {
-    bool inside = false;
-    for (int k = 0; k < m.getNumContacts() && !inside; ++k) inside = m.getContactPoint(k).getDistance() <= 0.0f;
-    if (!inside) return;
-    auto [it, fresh] = m_overlaps.try_emplace(Key(trigger, other), Pair{trigger, other, m_stamp});
-    it->second.seen = m_stamp;
-    if (!fresh || !Listening(trigger->comp) || !Listening(other->comp)) return;
-    m_triggers.push_back(TriggerMessage{true, trigger->comp, other->comp, BodyOf(trigger), BodyOf(other)});
-}
-
 void ContactTracker::Ended(const Pair& p) {
     if (!Listening(p.a->comp) || !Listening(p.b->comp)) return;
     m_contacts.push_back(ContactMessage{false, p.a->comp, p.b->comp, BodyOf(p.a), BodyOf(p.b),
                                         VelocityOf(p.a) - VelocityOf(p.b), 0, 0});
-}
-
-void ContactTracker::Exited(const Pair& p) {
-    if (!Listening(p.a->comp) || !Listening(p.b->comp)) return;
-    m_triggers.push_back(TriggerMessage{false, p.a->comp, p.b->comp, BodyOf(p.a), BodyOf(p.b)});
 }
 
 void ContactTracker::QueueJointBreak(FixedJoint& joint, float amount) { m_breaks.push_back(BreakMessage{&joint, amount}); }

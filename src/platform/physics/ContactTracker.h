@@ -26,8 +26,13 @@ class ContactTracker {
 public:
     /// Walks the dispatcher's manifolds after one Bullet step and queues the changes.
     void Sweep(btCollisionDispatcher& dispatcher);
-    /// Forgets pairs of records marked as orphans, in one pass.
-    void ForgetOrphans();
+    /// Forgets pairs of records marked as orphans, in one pass (the triggers' overlaps are kept on the
+    /// trigger records, all of which are in `colliders`).
+    void ForgetOrphans(const std::vector<ColliderRecord*>& colliders);
+    /// One trigger's overlaps found this step, sorted by collider id: queues an enter for each newcomer
+    /// now and an exit for each collider that left after every trigger's enters (EndTriggerSweep).
+    void TriggerOverlaps(ColliderRecord& trigger, const std::vector<ColliderRecord*>& found);
+    void EndTriggerSweep();
     /// Forgets the touching pairs of these colliders, without messages.
     void ForgetTouching(const std::vector<const ColliderRecord*>& colliders);
     void Clear();
@@ -38,7 +43,7 @@ public:
     void Deliver();
 
     int touchingCount() const { return static_cast<int>(m_touching.size()); }
-    int overlapCount() const { return static_cast<int>(m_overlaps.size()); }
+    int overlapCount() const { return m_overlapCount; }
 
 private:
     struct Pair {
@@ -64,14 +69,13 @@ private:
     };
 
     void Touching(btPersistentManifold& m, ColliderRecord* a, ColliderRecord* b);
-    void Overlapping(btPersistentManifold& m, ColliderRecord* trigger, ColliderRecord* other, bool triggerIsBody0);
     void Ended(const Pair& p);
-    void Exited(const Pair& p);
     void DeliverTrigger(const TriggerMessage& m);
     void DeliverContact(const ContactMessage& m, const std::vector<ContactPoint>& points);
 
     std::unordered_map<std::uint64_t, Pair> m_touching;
-    std::unordered_map<std::uint64_t, Pair> m_overlaps;
+    int m_overlapCount = 0;
+    std::vector<TriggerMessage> m_exits;  ///< this step's trigger exits, queued after the enters
     std::uint32_t m_stamp = 0;
     std::vector<ContactMessage> m_contacts;
     std::vector<TriggerMessage> m_triggers;

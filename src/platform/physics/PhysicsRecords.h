@@ -77,6 +77,8 @@ struct ColliderRecord : ProxyInfo {
     bool isTrigger = false;
     std::uint32_t chain = 0;  ///< sum of transform versions from the object up to the root
     int layer = 0;
+    /// Trigger: the colliders it overlapped at the last step, by id.
+    std::vector<ColliderRecord*> inside;
 };
 
 struct BodyRecord : ProxyInfo {

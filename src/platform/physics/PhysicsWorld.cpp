@@ -23,9 +23,8 @@ namespace {
 
 ProxyInfo* InfoOf(const btCollisionObject* o) { return o ? static_cast<ProxyInfo*>(o->getUserPointer()) : nullptr; }
 
-// Broadphase pairs worth a narrow phase: layers that collide, at least one dynamic body (or a trigger
-// on one side), no pair of bodies welded with collisions off, no trigger with its own body or another
-// trigger.
+// Broadphase pairs worth a narrow phase: layers that collide, at least one dynamic body, no pair of
+// bodies welded with collisions off, no trigger.
 class PairFilter : public btOverlapFilterCallback {
 public:
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -39,11 +38,7 @@ public:
         if (!i0 || !i1) return true;
         const bool t0 = i0->kind == ProxyInfo::Kind::Trigger, t1 = i1->kind == ProxyInfo::Kind::Trigger;
         if (t0 && t1) return false;
-        if (t0 || t1) {
-            auto* trig = static_cast<ColliderRecord*>(t0 ? i0 : i1);
-            ProxyInfo* other = t0 ? i1 : i0;
-            return !(other->kind == ProxyInfo::Kind::Body && trig->body == static_cast<BodyRecord*>(other));
-        }
+        if (t0 || t1) return false;  // triggers find their overlaps themselves (QueryTriggers)
         if (o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject()) return false;
         return o0->checkCollideWith(o1) && o1->checkCollideWith(o0);
     }
@@ -55,10 +50,12 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) : m_settings(setting
     m_layerMasks.fill(0xffffffffu);
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
-    m_broadphase = std::make_unique<btDbvtBroadphase>();
+    m_pairCache = std::make_unique<BatchPairCache>();
+    m_broadphase = std::make_unique<btDbvtBroadphase>(m_pairCache.get());
     m_solver = std::make_unique<ContactsFirstSolver>(m_settings.jointWarmStart);
-    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
-                                                        m_config.get());
+    m_world = std::make_unique<BatchWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get(),
+                                           m_pairCache.get());
+    m_world->afterCollisionDetection = [this] { QueryTriggers(); };
     m_filter = std::make_unique<PairFilter>();
     m_world->getPairCache()->setOverlapFilterCallback(m_filter.get());
     m_world->setGravity(ToBt(m_gravity));
@@ -265,7 +262,10 @@ void PhysicsWorld::Flush(bool full) {
     }
 }
 
-void PhysicsWorld::SceneUnloading() { m_contacts.Clear(); }
+void PhysicsWorld::SceneUnloading() {
+    m_contacts.Clear();
+    for (ColliderRecord* c : m_colliders) c->inside.clear();
+}
 
 template <class T>
 static void SwapRemove(std::vector<T*>& list, T* item) {
@@ -277,6 +277,9 @@ static void SwapRemove(std::vector<T*>& list, T* item) {
 
 void PhysicsWorld::ProcessOrphans() {
     m_orphans = false;
+    // Everything that leaves Bullet here leaves in one batch: one pass over the pair cache, one over the
+    // body, object and constraint lists, however many go.
+    m_batchJoints = true;
     std::vector<btCollisionObject*> leaving;
     // Joints first: a body's joints go before the body.
     for (std::size_t i = 0; i < m_joints.size();) {
@@ -331,8 +334,15 @@ void PhysicsWorld::ProcessOrphans() {
         b->triggers.clear();
     }
     // Sleeping neighbours of what leaves must not hang in the air.
-    WakePartners(leaving);
-    m_contacts.ForgetOrphans();
+    m_world->RemoveObjects(leaving, true);
+    for (ColliderRecord* c : deadColliders)
+        if (c->object) c->inWorld = false;
+    for (BodyRecord* b : deadBodies) b->inWorld = false;
+    m_batchJoints = false;
+    m_world->RemoveConstraints(m_deadConstraints);
+    for (btTypedConstraint* c : m_deadConstraints) delete c;
+    m_deadConstraints.clear();
+    m_contacts.ForgetOrphans(m_colliders);
     // Contacts of a removed body end without a message, even though its colliders stay behind.
     m_contacts.ForgetTouching(bodiless);
     for (ColliderRecord* c : deadColliders) {

@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/MathTypes.h"
+#include "platform/physics/BatchWorld.h"
 #include "platform/physics/ContactTracker.h"
 #include "platform/physics/ForceMode.h"
 #include "platform/physics/PhysicsRecords.h"
@@ -109,6 +110,7 @@ private:
     void UnbuildJoint(JointRecord& j, bool wake);
     void AllowPairAgain(BodyRecord* a, BodyRecord* b);
     void WakePartners(const std::vector<btCollisionObject*>& removed);
+    void QueryTriggers();  ///< PhysicsWorldTriggers.cpp
     void Teleport(BodyRecord& b);
     btTransform ObjectPose(const Transform& t) const;
     void ReaddLayer(int layer);
@@ -134,9 +136,10 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> m_config;
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+    std::unique_ptr<BatchPairCache> m_pairCache;  ///< outlives the broadphase that uses it
     std::unique_ptr<btDbvtBroadphase> m_broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;  ///< a ContactsFirstSolver
-    std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+    std::unique_ptr<BatchWorld> m_world;
     std::unique_ptr<btOverlapFilterCallback> m_filter;
     std::unique_ptr<btEmptyShape> m_emptyShape;
 
@@ -153,6 +156,9 @@ private:
     std::uint32_t m_relayerMask = 0;  ///< layers whose objects must be re-added to the broadphase
     std::uint32_t m_nextColliderId = 1;
     int m_triggerCount = 0;
+    std::vector<ColliderRecord*> m_triggerList;  ///< triggers (and records with overlaps left) this step
+    bool m_batchJoints = false;  ///< joints taken out now leave the world together, at the end of the batch
+    std::vector<btTypedConstraint*> m_deadConstraints;
     bool m_stepping = false;
     bool m_delivering = false;
     float m_stepDt = 0.0f;   ///< length of one Bullet step (a substep)

@@ -502,9 +502,21 @@ void PhysicsWorld::BuildJoint(JointRecord& j) {
 
 void PhysicsWorld::UnbuildJoint(JointRecord& j, bool wake) {
     if (!j.constraint) return;
-    if (j.inWorld) m_world->removeConstraint(j.constraint);
+    if (m_batchJoints) {
+        // The bodies forget it now (their pair may collide again at once); the world's list later.
+        j.constraint->getRigidBodyA().removeConstraintRef(j.constraint);
+        j.constraint->getRigidBodyB().removeConstraintRef(j.constraint);
+        j.constraint->setJointFeedback(nullptr);
+        j.constraint->setUserConstraintPtr(nullptr);
+        if (j.inWorld)
+            m_deadConstraints.push_back(j.constraint);
+        else
+            delete j.constraint;
+    } else {
+        if (j.inWorld) m_world->removeConstraint(j.constraint);
+        delete j.constraint;
+    }
     j.inWorld = false;
-    delete j.constraint;
     j.constraint = nullptr;
     BodyRecord* a = j.a;
     BodyRecord* b = j.b;

@@ -291,8 +291,10 @@ void PhysicsWorld::FixedStep(float dt) {
     m_stepDt = h;
     m_fixedDt = dt;
     Flush(true);
-    m_triggerCount = 0;
-    for (const ColliderRecord* c : m_colliders) m_triggerCount += c->trigger && c->object && c->inWorld ? 1 : 0;
+    m_triggerList.clear();
+    for (ColliderRecord* c : m_colliders)
+        if ((c->trigger && c->object && c->inWorld) || !c->inside.empty()) m_triggerList.push_back(c);
+    m_triggerCount = static_cast<int>(m_triggerList.size());
     m_stepping = true;
     for (int s = 0; s < substeps; ++s) {
         // With every body asleep and no trigger looking, a Bullet step would change nothing.

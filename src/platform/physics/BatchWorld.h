@@ -1,0 +1,54 @@
+#pragma once
+
+// Bullet's dynamics world and pair cache with batched removal: taking an object out of Bullet walks
+// the whole pair cache twice and the body and constraint lists once, so removing many objects one by
+// one costs objects × pairs. Here a batch of objects leaves in one pass over the pair cache and one
+// over each list. The world also calls back right after its collision detection, where the trigger
+// overlaps are found. Physics-internal.
+
+#include <functional>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+namespace eng {
+
+/// A hashed pair cache whose per-proxy walks can be switched off while a batch whose pairs were already
+/// removed in one pass takes its proxies out.
+class BatchPairCache : public btHashedOverlappingPairCache {
+public:
+    bool batch = false;
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        if (!batch) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    }
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        if (!batch) btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
+    }
+};
+
+class BatchWorld : public btDiscreteDynamicsWorld {
+public:
+    BatchWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+               btCollisionConfiguration* config, BatchPairCache* cache)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), m_cache(cache) {}
+
+    /// Runs after every step's collision detection (poses of before the step, fresh bounds).
+    std::function<void()> afterCollisionDetection;
+
+    void performDiscreteCollisionDetection() override {
+        btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+        if (afterCollisionDetection) afterCollisionDetection();
+    }
+
+    /// Takes these collision objects and bodies (all in this world, none twice) out of it. With `wake`,
+    /// objects that had a pair with one of them are activated, so nothing hangs in the air.
+    void RemoveObjects(const std::vector<btCollisionObject*>& objects, bool wake);
+    /// Takes these constraints out of the world in one pass over the constraint list; their bodies
+    /// forget them at once (so collisions between them are allowed again straight away).
+    void RemoveConstraints(const std::vector<btTypedConstraint*>& constraints);
+
+private:
+    BatchPairCache* m_cache;
+};
+
+}  // namespace eng

@@ -1,0 +1,152 @@
+// PhysicsWorld: trigger overlaps. Triggers take no part in Bullet's pair cache (a large field inside a
+// structure would put hundreds of pairs there, each narrow-phased every step and walked on every
+// removal). After each step's collision detection every trigger asks the broadphase for the objects
+// whose bounds meet its own and tests each collider of theirs exactly; the tracker turns the change
+// since the last step into enter and exit messages.
+
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
+#include "platform/physics/PhysicsWorld.h"
+
+namespace eng {
+
+namespace {
+
+ProxyInfo* InfoOf(const btCollisionObject* o) { return o ? static_cast<ProxyInfo*>(o->getUserPointer()) : nullptr; }
+
+// Objects whose broadphase bounds meet the trigger's and whose layers and kinds may pair with it.
+class Candidates : public btBroadphaseAabbCallback {
+public:
+    Candidates(const btBroadphaseProxy* trigger, const BodyRecord* ownBody, std::vector<btCollisionObject*>& out)
+        : m_trigger(trigger), m_own(ownBody), m_out(out) {}
+    bool process(const btBroadphaseProxy* p) override {
+        if (p == m_trigger) return true;
+        if (!(m_trigger->m_collisionFilterGroup & p->m_collisionFilterMask) ||
+            !(p->m_collisionFilterGroup & m_trigger->m_collisionFilterMask))
+            return true;
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        const ProxyInfo* info = InfoOf(o);
+        if (!info || info->kind == ProxyInfo::Kind::Trigger) return true;
+        if (info->kind == ProxyInfo::Kind::Body && static_cast<const BodyRecord*>(info) == m_own) return true;
+        m_out.push_back(o);
+        return true;
+    }
+
+private:
+    const btBroadphaseProxy* m_trigger;
+    const BodyRecord* m_own;
+    std::vector<btCollisionObject*>& m_out;
+};
+
+// Whether a sphere (centre, radius) overlaps a leaf shape at `pose`, as Bullet's own sphere algorithms
+// judge it: a contact at zero distance or deeper, margins included. -1 when the shape is of another kind.
+int SphereOverlaps(const btVector3& centre, float radius, const btCollisionShape* shape, const btTransform& pose) {
+    switch (shape->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+            const auto* box = static_cast<const btBoxShape*>(shape);
+            const btVector3 local = pose.invXform(centre);
+            const btVector3& half = box->getHalfExtentsWithoutMargin();
+            btVector3 closest = local;
+            closest.setMax(-half);
+            closest.setMin(half);
+            const float reach = radius + box->getMargin();
+            return (local - closest).length2() <= reach * reach ? 1 : 0;
+        }
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const float reach = radius + static_cast<const btSphereShape*>(shape)->getRadius();
+            return (pose.getOrigin() - centre).length2() <= reach * reach ? 1 : 0;
+        }
+        default: break;
+    }
+    if (!shape->isConvex()) return -1;
+    // Bounding sphere first: most pieces are wholly inside or wholly outside.
+    btVector3 lo, hi;
+    shape->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 mid = pose(0.5f * (lo + hi));
+    const float bound = 0.5f * (hi - lo).length();
+    const float d = (mid - centre).length();
+    if (d - bound > radius) return 0;
+    if (d + bound <= radius) return 1;
+    const auto* convex = static_cast<const btConvexShape*>(shape);
+    btGjkEpaSolver2::sResults res;
+    const btScalar dist = btGjkEpaSolver2::SignedDistance(centre, radius, convex, pose, res);
+    return dist <= convex->getMargin() ? 1 : 0;
+}
+
+// The general test through Bullet's own contact query: notes the colliders of `other` it touches.
+class ExactContacts : public btCollisionWorld::ContactResultCallback {
+public:
+    ExactContacts(const btCollisionObject* other, std::vector<int>& children) : m_other(other), m_children(children) {}
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() > 0.0f) return 0;
+        const bool otherFirst = w0->getCollisionObject() == m_other;
+        const int child = otherFirst ? index0 : index1;
+        if (std::find(m_children.begin(), m_children.end(), child) == m_children.end()) m_children.push_back(child);
+        (void)w1;
+        return 0;
+    }
+
+private:
+    const btCollisionObject* m_other;
+    std::vector<int>& m_children;
+};
+
+}  // namespace
+
+void PhysicsWorld::QueryTriggers() {
+    thread_local std::vector<btCollisionObject*> candidates;
+    thread_local std::vector<ColliderRecord*> found;
+    thread_local std::vector<int> children;
+    for (ColliderRecord* t : m_triggerList) {
+        found.clear();
+        if (t->trigger && t->object && t->inWorld && t->comp && t->object->getBroadphaseHandle()) {
+            const btBroadphaseProxy* proxy = t->object->getBroadphaseHandle();
+            candidates.clear();
+            Candidates collect(proxy, t->body, candidates);
+            m_broadphase->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, collect);
+            const btCollisionShape* shape = t->object->getCollisionShape();
+            const bool sphere = shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+            const btVector3 centre = t->object->getWorldTransform().getOrigin();
+            const float radius = sphere ? static_cast<const btSphereShape*>(shape)->getRadius() : 0.0f;
+            for (btCollisionObject* o : candidates) {
+                const btCollisionShape* os = o->getCollisionShape();
+                const bool compound = os->getShapeType() == COMPOUND_SHAPE_PROXYTYPE;
+                const int n = compound ? static_cast<const btCompoundShape*>(os)->getNumChildShapes() : 1;
+                bool general = !sphere;
+                if (sphere) {
+                    for (int i = 0; i < n && !general; ++i) {
+                        const btCollisionShape* leaf =
+                            compound ? static_cast<const btCompoundShape*>(os)->getChildShape(i) : os;
+                        const btTransform pose =
+                            compound ? o->getWorldTransform() * static_cast<const btCompoundShape*>(os)->getChildTransform(i)
+                                     : o->getWorldTransform();
+                        const int hit = SphereOverlaps(centre, radius, leaf, pose);
+                        if (hit < 0) {
+                            general = true;
+                            break;
+                        }
+                        if (hit == 0) continue;
+                        if (ColliderRecord* c = ColliderOf(o, compound ? i : -1)) found.push_back(c);
+                    }
+                }
+                if (general) {
+                    children.clear();
+                    ExactContacts exact(o, children);
+                    m_world->contactPairTest(t->object, o, exact);
+                    for (int child : children)
+                        if (ColliderRecord* c = ColliderOf(o, compound ? child : -1)) found.push_back(c);
+                }
+            }
+            std::sort(found.begin(), found.end(), [](const ColliderRecord* a, const ColliderRecord* b) { return a->id < b->id; });
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+        }
+        m_contacts.TriggerOverlaps(*t, found);
+    }
+    m_contacts.EndTriggerSweep();
+}
+
+}  // namespace eng
