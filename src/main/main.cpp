@@ -56,7 +56,13 @@ int main(int argc, char** argv) {
         if (!o.seed) o.seed = 1;
     }
     spdlog::info("{}", version);
-    GameApp app(o);
-    if (!app.Init()) return ToInt(app.failure());
-    return app.Run();
+    try {
+        GameApp app(o);
+        if (!app.Init()) return ToInt(app.failure());
+        return app.Run();
+    } catch (const std::exception& e) {
+        // Nothing the game expects throws; say what did instead of ending without a word.
+        spdlog::critical("unexpected error: {}", e.what());
+        return ToInt(ExitCode::Failure);
+    }
 }
