@@ -94,4 +94,15 @@ TEST_F(ExitCodeTest, MissingContentSaysWhereItLooked) {
     EXPECT_NE(r.err.find(empty + "/rubble"), std::string::npos) << r.err;
 }
 
+TEST_F(ExitCodeTest, BenchmarkWithoutItsSceneCannotRun) {
+    // Content whose scene 2 is the menu: no launcher, no charge to set off.
+    fs::copy(fs::path(RUBBLE_SOURCE_DIR) / "assets", dir / "assets", fs::copy_options::recursive);
+    std::ofstream(dir / "assets" / "buildlist.json", std::ios::trunc)
+        << R"({"scenes": ["scenes/boot.json", "scenes/menu.json", "scenes/menu.json"]})";
+    const GameRun r = RunGame(RUBBLE_GAME_EXE, {"--bench", "--data-dir", (dir / "data").string()},
+                              {"RUBBLE_ASSETS_DIR=" + (dir / "assets").string()});
+    EXPECT_EQ(r.exitCode, 6) << r.err;
+    EXPECT_NE(r.err.find("bench: the game scene lacks"), std::string::npos) << r.err;
+}
+
 }  // namespace
