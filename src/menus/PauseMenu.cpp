@@ -14,7 +14,6 @@
 eng::Ref<PauseMenu> PauseMenu::PM;
 float PauseMenu::gams = 0.25f;
 eng::Ref<eng::GameObject> PauseMenu::Player;
-std::function<void(PauseMenu&)> PauseMenu::panelRestore;
 
 namespace {
 
@@ -67,6 +66,7 @@ void PauseMenu::Reflect(eng::TypeBuilder<PauseMenu>& t) {
         .Op("menu", &PauseMenu::menu)
         .Op("ReScene", &PauseMenu::ReScene)
         .Op("GamePage", &PauseMenu::GamePage);
+    ReflectSettings(t);
 }
 
 void PauseMenu::Show(const eng::Ref<eng::GameObject>& o, bool show) {
@@ -100,7 +100,8 @@ void PauseMenu::Begin() {
                 gun = &c->gameObject();
                 break;
             }
-    if (panelRestore) panelRestore(*this);
+    FindSceneParts();
+    RestorePanel();
     GameSettings();
     gams = scenesettings::rate;
     SetSlider(hudGS, scenesettings::rate);

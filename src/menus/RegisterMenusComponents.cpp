@@ -4,8 +4,11 @@
 #include "menus/FPSshower.h"
 #include "menus/HUDController.h"
 #include "menus/MainMenu.h"
+#include "menus/MusVolume.h"
 #include "menus/PauseMenu.h"
 #include "menus/Pausepress.h"
+#include "menus/QualityMarker.h"
+#include "menus/SliderReadout.h"
 #include "menus/StatBar.h"
 #include "platform/core/Reflect.h"
 
@@ -31,4 +34,7 @@ void RegisterMenusComponents() {
     r.Add<FPSshower>("FPSshower");
     r.Add<MainMenu>("MainMenu");
     r.Add<Boot>("Boot");
+    r.Add<MusVolume>("MusVolume");
+    r.Add<SliderReadout>("SliderReadout");
+    r.Add<QualityMarker>("QualityMarker");
 }

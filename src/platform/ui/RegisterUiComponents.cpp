@@ -5,10 +5,12 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectMask2D.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -30,6 +32,8 @@ void RegisterUiComponents() {
     r.Add<Slider>("Slider");
     r.Add<Dropdown>("Dropdown");
     r.Add<InputField>("InputField");
+    r.Add<ScrollRect>("ScrollRect");
+    r.Add<FlowLayout>("FlowLayout");
 }
 
 }  // namespace eng

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Reflect.h"
+
+namespace eng {
+class AudioSource;
+}
+
+/// Puts a music source at the music volume when it starts. The pause menu keeps the scene's music
+/// source (the first one carrying this component) at that volume while it is open.
+class MusVolume : public eng::Component {
+public:
+    /// The music source; the audio source on this object when not set.
+    eng::Ref<eng::AudioSource> AS;
+
+    /// The controlled source, or null.
+    eng::AudioSource* Source() const;
+
+    void Awake() override;
+    void Start() override;
+
+    static void Reflect(eng::TypeBuilder<MusVolume>& t);
+};
