@@ -1,5 +1,7 @@
 #include "controls/DesktopController.h"
 
+#include <algorithm>
+
 #include "controls/ViewpointLimits.h"
 #include "platform/app/DebugLog.h"
 #include "platform/core/World.h"
@@ -27,9 +29,11 @@ eng::Component* LauncherBelow(const eng::GameObject& go) {
 
 void DesktopController::Start() {
     if (!look) look = gameObject().GetComponent<LookRotator>();
-    if (blockers.empty())
-        for (eng::Component* c : scene().FindObjectsOfType<eng::Component>(true))
-            if (c->type() && c->type()->name == kMenuType) blockers.push_back(&c->gameObject());
+    // The pause menu always blocks, besides the panels the scene lists.
+    for (eng::Component* c : scene().FindObjectsOfType<eng::Component>(true))
+        if (c->type() && c->type()->name == kMenuType &&
+            std::find(blockers.begin(), blockers.end(), eng::Ref<eng::GameObject>(&c->gameObject())) == blockers.end())
+            blockers.push_back(&c->gameObject());
     for (const std::string* k : {&lockKey, &fireKey, &placeKey, &detonateKey})
         if (eng::KeyFromName(*k) == Key::Unknown)
             eng::DebugLogWarning("desktop controls: unknown key name \"{}\"; that key is off", *k);

@@ -32,7 +32,7 @@ public:
     eng::Ref<LookRotator> look;
     /// The launcher's object; found on this object, its children or in the scene when not set.
     eng::Ref<eng::GameObject> launcher;
-    /// Panels that take the keyboard and mouse while they are shown; the pause menu when none is set.
+    /// Panels that take the keyboard and mouse while they are shown; the pause menu is always one of them.
     std::vector<eng::Ref<eng::GameObject>> blockers;
 
     /// Registered type name of the launcher component whose operations the keys call.

@@ -3,7 +3,8 @@
 #include <spdlog/spdlog.h>
 
 #include "GameApp.h"
-#include "arsenal/WeaponHand.h"
+#include "arsenal/RegisterArsenalComponents.h"
+#include "arsenal/Weaponer.h"
 #include "controls/RegisterControlsComponents.h"
 #include "destruction/DebrisSetLoader.h"
 #include "destruction/RegisterDestructionComponents.h"
@@ -79,6 +80,7 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
     console.AddSingleton("SLite.SL", [] { return static_cast<eng::Component*>(SLite::SL.Get()); });
     console.AddSingleton("PauseMenu.PM", [] { return static_cast<eng::Component*>(PauseMenu::PM.Get()); });
     console.AddSingleton("Mapper.M", [] { return static_cast<eng::Component*>(Mapper::M.Get()); });
+    console.AddSingleton("Weaponer.W", [] { return static_cast<eng::Component*>(Weaponer::W.Get()); });
     // The debris registry at a glance: entries, entries whose piece still exists, and the budget.
     console.AddCommand("debris", [](const nlohmann::json&) -> nlohmann::json {
         scenesettings* ss = scenesettings::SS.Get();

@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the arsenal's components.
+void RegisterArsenalComponents();
