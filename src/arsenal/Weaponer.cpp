@@ -286,6 +286,7 @@ void Weaponer::SetStat(int entry, const std::string& val, const char* key) {
     float& current = customstats[static_cast<std::size_t>(entry)];
     if (*v != current) Show(eqipedMark.Get(), false);
     current = *v;
+    ShowStat(entry);  // "2,5" reads back as 2.5
     if (eng::PrefStore* prefs = world().Service<eng::PrefStore>()) prefs->SetFloat(key, *v);
     SuggestRecalc(entry == 0);
 }

@@ -129,10 +129,11 @@ def charge_icon(scale):
 
 def rocket_icon(scale, tip=RED):
     w, h = 78 * scale, 14 * scale
-    return [shape("Flame", -w / 2 - 10 * scale, 0, 18 * scale, 10 * scale, FIRE, 5),
-            shape("Fin Top", -w / 2 + 6 * scale, h * 0.6, 14 * scale, 8 * scale, DARK, 2),
-            shape("Fin Bottom", -w / 2 + 6 * scale, -h * 0.6, 14 * scale, 8 * scale, DARK, 2),
-            shape("Body", 0, 0, w, h, METAL, h / 2), shape("Tip", w / 2, 0, h * 1.1, h * 1.1, tip, 0, "Circle")]
+    x = 6 * scale  # centres the flame-to-tip length
+    return [shape("Flame", x - w / 2 - 10 * scale, 0, 18 * scale, 10 * scale, FIRE, 5),
+            shape("Fin Top", x - w / 2 + 6 * scale, h * 0.6, 14 * scale, 8 * scale, DARK, 2),
+            shape("Fin Bottom", x - w / 2 + 6 * scale, -h * 0.6, 14 * scale, 8 * scale, DARK, 2),
+            shape("Body", x, 0, w, h, METAL, h / 2), shape("Tip", x + w / 2, 0, h * 1.1, h * 1.1, tip, 0, "Circle")]
 
 
 def shell_icon(scale, tip=METAL):
@@ -165,9 +166,9 @@ def icon_parts(kind):
     if kind == "rocket":
         return rocket_icon(1.0)
     if kind == "rocket_h":
-        return rocket_icon(1.3)
+        return rocket_icon(1.05)
     if kind == "rocket_xl":
-        return rocket_icon(1.45, DARK)
+        return rocket_icon(1.1, DARK)
     if kind == "swarm":
         parts = []
         for i, y in enumerate((16, 0, -16)):
@@ -240,7 +241,7 @@ def slot(index, title, template, kind, marker=None):
             obj("Body", [rect((0.5, 0.5), (0.5, 0.5), pos=(0, 16), size=(44, 30)), image(DIM, 5)]),
         ], active=False),
         # 2: the figures, three rows, child 0 of each the value
-        obj("Figures", [rect((0, 0), (1, 0), (0.5, 0), (0, 10), (0, 80))], rows),
+        obj("Figures", [rect((0, 1), (1, 1), (0.5, 1), (0, -150), (0, 80))], rows),
     ]
     if marker:
         children.append(marker)
