@@ -41,7 +41,7 @@ TEST_F(WeaponerTest, FirstStartEquipsPackZeroSlotZeroAndShowsPlaceOnlyForPlacedW
         EXPECT_EQ(sl->useType, mode);
         EXPECT_EQ(w->placeUI->activeSelf(), mode == 1);
         EXPECT_FALSE(w->isOpen());
-        EXPECT_EQ(w->wepName->text, "Small charge");
+        EXPECT_EQ(w->wepName->text, "Charge");
     }
 }
 
@@ -154,10 +154,13 @@ TEST_F(WeaponerTest, MarkerFollowsTheEquippedSlotAcrossPacksAndNeverShowsOnTheCu
 TEST_F(WeaponerTest, SlotFiguresForOverridingChargesAndOneShotCarriers) {
     Load();
     Open();
-    // charge_small: force 35, radius 3.5, duration 0.3.
-    EXPECT_EQ(Figure(0, 0, 0)->text, "35");
-    EXPECT_EQ(Figure(0, 0, 1)->text, "3.5");
-    EXPECT_EQ(Figure(0, 0, 2)->text, "0.3");
+    // charge_medium: force 45, radius 5, duration 0.45; charge_small: 35, 3.5, 0.3.
+    EXPECT_EQ(Figure(0, 0, 0)->text, "45");
+    EXPECT_EQ(Figure(0, 0, 1)->text, "5");
+    EXPECT_EQ(Figure(0, 0, 2)->text, "0.45");
+    EXPECT_EQ(Figure(0, 1, 0)->text, "35");
+    EXPECT_EQ(Figure(0, 1, 1)->text, "3.5");
+    EXPECT_EQ(Figure(0, 1, 2)->text, "0.3");
     w->SetPack(2);
     // The shell is fired once at speed 150 from a template of scale 1; the heavy ball's is 3000 and 0.7.
     EXPECT_EQ(Figure(2, 0, 0)->text, "150");

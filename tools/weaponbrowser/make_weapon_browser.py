@@ -16,8 +16,8 @@ SCENE = os.path.join(ASSETS, "scenes", "game.json")
 # (pack name, tab label, daily, [(title, template, launch mode, icon)])
 PACKS = [
     ("Charges", "Charges", False, [
-        ("Small charge", "weapons/charge_small", 1, "charge_s"),
         ("Charge", "weapons/charge_medium", 1, "charge_m"),
+        ("Small charge", "weapons/charge_small", 1, "charge_s"),
         ("Big charge", "weapons/charge_large", 1, "charge_l"),
         ("Time bomb", "weapons/timebomb_medium", 1, "timebomb"),
         ("Big time bomb", "weapons/timebomb_large", 1, "timebomb_l"),
