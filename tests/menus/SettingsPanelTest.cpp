@@ -22,7 +22,10 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Selectable.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 
 namespace {
@@ -439,6 +442,102 @@ TEST_F(SettingsPanelTest, ResetDeletesExactlyTheSettingsKeysAndRestarts) {
     EXPECT_EQ(scenesettings::liteexpl, 1);
     EXPECT_EQ(loads, (std::vector<int>{2})) << "the scene restarts";
     EXPECT_FALSE(pm->resetquite->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// The settings pages at the desktop size and on phone-shaped screens: every control lies inside its
+// page's viewport across (nothing clipped at the sides), sections never overlap, and a page longer
+// than its viewport scrolls far enough to bring its last section fully into view.
+struct ScreenCase {
+    int width, height;
+    bool gameScrolls;
+};
+
+bool Overlap(const eng::Rect& a, const eng::Rect& b) {
+    return a.x < b.xMax() - 0.5f && b.x < a.xMax() - 0.5f && a.y < b.yMax() - 0.5f && b.y < a.yMax() - 0.5f;
+}
+
+class SettingsPagesLayout : public SettingsPanelTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(SettingsPagesLayout, ControlsInsideTheViewportAndLongPagesScroll) {
+    const ScreenCase sc = GetParam();
+    input.SetScreenSize(sc.width, sc.height);
+    prefs->SetInt("Tut", 1);
+    Load();
+    pp->Paus();
+    for (int page = 0; page < 2; ++page) {
+        if (page == 0) pm->GameSettings();
+        else pm->GraphicSettings();
+        Frame();
+        Frame();
+        eng::GameObject* root = page == 0 ? pm->game.Get() : pm->graph.Get();
+        SCOPED_TRACE(root->name);
+        auto* scroll = root->GetComponentInChildren<eng::ScrollRect>();
+        ASSERT_TRUE(scroll);
+        const eng::Rect view = scroll->gameObject().GetComponent<eng::RectTransform>()->ScreenRect();
+        EXPECT_LE(view.xMax(), sc.width + 0.5f);
+        EXPECT_GE(view.x, -0.5f);
+        for (eng::Selectable* c : root->GetComponentsInChildren<eng::Selectable>()) {
+            const eng::Rect r = c->gameObject().GetComponent<eng::RectTransform>()->ScreenRect();
+            EXPECT_GE(r.x, view.x - 0.5f) << c->gameObject().name;
+            EXPECT_LE(r.xMax(), view.xMax() + 0.5f) << c->gameObject().name;
+        }
+        auto* content = scroll->content.Get();
+        std::vector<eng::Rect> sections;
+        for (eng::Transform* t : content->transform().children())
+            sections.push_back(t->gameObject().GetComponent<eng::RectTransform>()->ScreenRect());
+        for (std::size_t i = 0; i < sections.size(); ++i)
+            for (std::size_t j = i + 1; j < sections.size(); ++j)
+                EXPECT_FALSE(Overlap(sections[i], sections[j])) << "sections " << i << " and " << j;
+        if (page == 0) {
+            EXPECT_EQ(scroll->maxOffset() > 0.0f, sc.gameScrolls);
+        }
+        scroll->ScrollTo(1e9f);
+        Frame();
+        const eng::Rect last = content->transform().children().back()->gameObject().GetComponent<eng::RectTransform>()->ScreenRect();
+        EXPECT_GE(last.y, view.y - 0.5f) << "the last section's bottom comes into view";
+        scroll->ScrollTo(0.0f);
+        Frame();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SettingsPagesLayout,
+                         ::testing::Values(ScreenCase{1280, 720, true}, ScreenCase{2400, 1080, true},
+                                           ScreenCase{1080, 2400, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+TEST_F(SettingsPanelTest, DraggingEmptySpaceOrTheWheelScrollsThePageButNotPastItsEnds) {
+    input.SetScreenSize(2400, 1080);
+    prefs->SetInt("Tut", 1);
+    Load();
+    pp->Paus();
+    Frame();
+    auto* scroll = pm->game->GetComponentInChildren<eng::ScrollRect>();
+    ASSERT_TRUE(scroll);
+    ASSERT_GT(scroll->maxOffset(), 100.0f);
+    // A drag upwards that starts on a section's heading (no control there) moves the page down.
+    auto* heading = pm->game->GetComponentInChildren<eng::Text>();
+    const eng::Rect h = heading->gameObject().GetComponent<eng::RectTransform>()->ScreenRect();
+    eng::Vec2 p(h.x + 20.0f, h.y + h.height * 0.5f);
+    input.InjectTouch(1, eng::TouchPhase::Began, p);
+    Frame();
+    for (int i = 0; i < 10; ++i) {
+        p.y += 20.0f;
+        input.InjectTouch(1, eng::TouchPhase::Moved, p);
+        Frame();
+    }
+    input.InjectTouch(1, eng::TouchPhase::Ended, p);
+    Frame();
+    EXPECT_GT(scroll->offset(), 50.0f);
+    scroll->ScrollBy(1e6f);
+    EXPECT_FLOAT_EQ(scroll->offset(), scroll->maxOffset());
+    scroll->ScrollBy(-1e6f);
+    EXPECT_EQ(scroll->offset(), 0.0f);
 }
 
 }  // namespace
