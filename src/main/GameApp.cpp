@@ -12,6 +12,8 @@
 #include "GameRegistration.h"
 #include "platform/app/InstallLayout.h"
 #include "platform/automation/AutomationConsole.h"
+#include "platform/online/OnlineConfig.h"
+#include "platform/online/OnlineSystem.h"
 #include "platform/prefs/DataDir.h"
 
 GameApp::GameApp(GameOptions options) : m_options(std::move(options)) {}
@@ -41,7 +43,17 @@ bool GameApp::Init() {
 
     m_world.SetService<eng::PrefStore>(m_prefs.get());
     m_world.SetService<eng::AppServices>(&m_app);
-    m_world.SetService<eng::RemoteSettings>(&m_remote);
+    // Online services: addresses from the data directory's online.json or the command line; none by default.
+    eng::OnlineConfig online = eng::OnlineConfig::Load(dataDir);
+    if (!m_options.remoteSettingsUrl.empty()) online.remoteSettingsUrl = m_options.remoteSettingsUrl;
+    if (!m_options.analyticsUrl.empty()) online.analyticsUrl = m_options.analyticsUrl;
+    m_remote = std::make_unique<eng::OnlineRemoteSettings>(m_prefs.get(), online.remoteSettingsUrl);
+    m_analytics = std::make_unique<eng::QueuedAnalytics>(m_prefs->IsPersistent() ? prefsPath : std::string(),
+                                                         online.analyticsUrl);
+    m_world.SetService<eng::RemoteSettings>(m_remote.get());
+    m_world.SetService<eng::Analytics>(m_analytics.get());
+    m_app.SetReachabilityProvider([this] { return m_remote->Reachable(); });
+    m_world.AddSystem<eng::OnlineSystem>(m_remote.get(), m_analytics.get(), m_prefs.get());
     m_world.SetService<eng::ContentStore>(&m_content);
     m_world.SetService<eng::LocalClock>(&m_clock);
     m_app.SetQuitHandler([this] { m_world.quitRequested = true; });

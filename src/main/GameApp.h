@@ -6,7 +6,8 @@
 
 #include "ExitCode.h"
 #include "platform/app/AppServices.h"
-#include "platform/app/MemoryRemoteSettings.h"
+#include "platform/online/OnlineRemoteSettings.h"
+#include "platform/online/QueuedAnalytics.h"
 #include "platform/content/ContentStore.h"
 #include "platform/core/LocalClock.h"
 #include "platform/core/World.h"
@@ -25,6 +26,8 @@ struct GameOptions {
     std::string dataDir;  ///< empty: the user's data directory
     std::optional<unsigned long long> seed;
     int startScene = 0;
+    std::string remoteSettingsUrl;  ///< overrides the data directory's online.json when set
+    std::string analyticsUrl;       ///< overrides the data directory's online.json when set
 };
 
 /// The running game: the world with its systems, the content, the preference store and the services.
@@ -55,7 +58,8 @@ private:
     eng::ContentStore m_content{m_world};
     std::unique_ptr<eng::PrefStore> m_prefs;
     eng::AppServices m_app;
-    eng::MemoryRemoteSettings m_remote;
+    std::unique_ptr<eng::OnlineRemoteSettings> m_remote;
+    std::unique_ptr<eng::QueuedAnalytics> m_analytics;
     eng::LocalClock m_clock;
     ExitCode m_failure = ExitCode::Ok;
 };

@@ -14,6 +14,7 @@
 #include "maps/RegisterMapsComponents.h"
 #include "menus/PauseMenu.h"
 #include "menus/RegisterMenusComponents.h"
+#include "outreach/RegisterOutreachComponents.h"
 #include "settings/RegisterSettingsComponents.h"
 #include "settings/scenesettings.h"
 #include "platform/audio/AudioComponents.h"
@@ -40,6 +41,7 @@ void RegisterGameComponents() {
     RegisterControlsComponents();
     RegisterMenusComponents();
     RegisterMapsComponents();
+    RegisterOutreachComponents();
 }
 
 bool LoadGameContent(GameApp& app, std::string& error) {

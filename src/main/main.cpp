@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     auto* seedOpt = cli.add_option("--seed", seed, "seed of the random generator");
     cli.add_flag("--bench", o.bench, "run the standard demolition benchmark headless and print figures");
     cli.add_option("--scene", o.startScene, "build index of the first scene")->check(CLI::NonNegativeNumber);
+    cli.add_option("--remote-settings", o.remoteSettingsUrl, "address of the remote-settings document (https)");
+    cli.add_option("--analytics", o.analyticsUrl, "address that receives analytics batches (https)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -165,6 +165,23 @@ void SpriteAtlas::AddShapes() {
                         BoxDistance(p, Vec2(0.32f, 0.0f), Vec2(0.16f, 0.6f)));
     });
     draw("Play", [](Vec2 p) { return TriangleDistance(p, Vec2(0.7f, 0.0f), Vec2(-0.5f, 0.7f), Vec2(-0.5f, -0.7f)); });
+    draw("Star", [](Vec2 p) {
+        // Five spikes, one up: tips at radius 0.95 and inner corners at 0.40, as one ten-sided polygon, so
+        // the coverage has no seams inside.
+        Vec2 v[10];
+        for (int i = 0; i < 10; ++i) {
+            const float a = 1.5707963f + i * 0.6283185f;
+            v[i] = Vec2(std::cos(a), std::sin(a)) * (i % 2 == 0 ? 0.95f : 0.40f);
+        }
+        float d = 1e9f;
+        bool inside = false;
+        for (int i = 0, j = 9; i < 10; j = i++) {
+            d = std::min(d, SegmentDistance(p, v[j], v[i]));
+            if ((v[i].y > p.y) != (v[j].y > p.y) && p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+                inside = !inside;
+        }
+        return inside ? -d : d;
+    });
 }
 
 }  // namespace eng

@@ -17,7 +17,7 @@ struct SpriteInfo {
 
 /// White-on-transparent interface pictures in one RGBA page, tinted by the image colour when drawn:
 /// built-in shapes drawn at start ("White", "Circle", "Ring", "Checkmark", "Cross", "ArrowUp",
-/// "ArrowDown", "ArrowLeft", "ArrowRight", "DPad", "Crosshair", "Pause", "Play") and pictures that code
+/// "ArrowDown", "ArrowLeft", "ArrowRight", "DPad", "Crosshair", "Pause", "Play", "Star") and pictures that code
 /// registers. A renderer uploads the page when its version changes.
 class SpriteAtlas {
 public:
