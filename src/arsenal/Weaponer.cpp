@@ -358,6 +358,7 @@ void Weaponer::EquipWeapon() {
                                                ? explosVisPresets2[static_cast<std::size_t>(i)]
                                                : eng::Ref<eng::GameObject>();
         charge->Explosion = {style0, style1};
+        ShowVisualIndex();
     }
     if (SLite* sl = SLite::SL.Get()) {
         sl->launchPrefab = t;

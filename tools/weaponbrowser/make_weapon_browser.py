@@ -236,9 +236,10 @@ def slot(index, title, template, kind, marker=None):
         obj("Title", [rect((0, 1), (1, 1), (0.5, 1), (0, -8), (-16, 30)), text(title, 21, WHITE, 4, True)], [picture]),
         # 1: the lock overlay, child 0 its text
         obj("Lock", [stretch(), image([0.03, 0.04, 0.06, 0.86], 12, ray=True)], [
-            obj("Days", [rect((0, 0), (1, 1), pos=(0, -26), size=(0, -52)), text("0/1 days", 26, ACCENT, 4, True)]),
-            obj("Shackle", [rect((0.5, 0.5), (0.5, 0.5), pos=(0, 32), size=(34, 34)), image(DIM, 0, "Ring")]),
-            obj("Body", [rect((0.5, 0.5), (0.5, 0.5), pos=(0, 16), size=(44, 30)), image(DIM, 5)]),
+            # over the picture, clear of the figures below it
+            obj("Days", [rect((0, 1), (1, 1), (0.5, 0.5), (0, -124), (0, 32)), text("0/1 days", 26, ACCENT, 4, True)]),
+            obj("Shackle", [rect((0.5, 1), (0.5, 1), (0.5, 0.5), (0, -62), (30, 30)), image(DIM, 0, "Ring")]),
+            obj("Body", [rect((0.5, 1), (0.5, 1), (0.5, 0.5), (0, -82), (40, 28)), image(DIM, 5)]),
         ], active=False),
         # 2: the figures, three rows, child 0 of each the value
         obj("Figures", [rect((0, 1), (1, 1), (0.5, 1), (0, -150), (0, 80))], rows),
@@ -268,7 +269,10 @@ def shape_abs(name, amin, amax, pivot, pos, size, color):
 def page(index, slots):
     children = [slot(i, t, tpl, icon, marker() if (index == 0 and i == 0) else None)
                 for i, (t, tpl, mode, icon) in enumerate(slots)]
-    return obj(f"Page {index}", [stretch()], children, oid=f"page{index}", active=(index == 0))
+    # Three by two on wide screens, two by three on tall ones.
+    grid = {"type": "GridAnchors", "columns": COLS, "rows": ROWS, "portraitColumns": 2, "portraitRows": 3,
+            "spacing": 14}
+    return obj(f"Page {index}", [stretch(), grid], children, oid=f"page{index}", active=(index == 0))
 
 
 def input_row(i, caption, unit, op, oid):

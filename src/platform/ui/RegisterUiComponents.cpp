@@ -6,6 +6,7 @@
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/FlowLayout.h"
+#include "platform/ui/GridAnchors.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectMask2D.h"
@@ -34,6 +35,7 @@ void RegisterUiComponents() {
     r.Add<InputField>("InputField");
     r.Add<ScrollRect>("ScrollRect");
     r.Add<FlowLayout>("FlowLayout");
+    r.Add<GridAnchors>("GridAnchors");
 }
 
 }  // namespace eng
