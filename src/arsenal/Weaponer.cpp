@@ -339,7 +339,7 @@ void Weaponer::EquipWeapon() {
     const bool fired = shootTgl && shootTgl->isOn();
     const eng::Ref<eng::GameObject>& t = fired ? customBulFire : customBul;
     if (!t) return;
-    usepack = cpack;
+    usepack = kCustomPack;
     const float p = customstats[0], r = customstats[1], d = customstats[2];
     if (Charge* charge = t->GetComponent<Charge>()) {
         charge->peakTime = d * 0.8f;

@@ -397,7 +397,9 @@ def main():
     comps.append(weaponer())
     for c in comps:
         if c["type"] == "DesktopController":
-            c["blockers"] = [{"ref": "weaponBrowser"}]
+            blockers = c.setdefault("blockers", [])
+            if {"ref": "weaponBrowser"} not in blockers:
+                blockers.append({"ref": "weaponBrowser"})
     player["components"] = comps
     weapon_ui = next(o for o in objects if o.get("name") == "Weapon UI")
     weapon_ui["id"] = "weaponUi"
