@@ -12,6 +12,9 @@
 #include "explosives/SLite.h"
 #include "maps/Mapper.h"
 #include "maps/RegisterMapsComponents.h"
+#include "maps/Builder.h"
+#include "maps/Cube.h"
+#include "maps/RegisterBuilderComponents.h"
 #include "menus/PauseMenu.h"
 #include "menus/RegisterMenusComponents.h"
 #include "outreach/RegisterOutreachComponents.h"
@@ -42,6 +45,7 @@ void RegisterGameComponents() {
     RegisterMenusComponents();
     RegisterMapsComponents();
     RegisterOutreachComponents();
+    RegisterBuilderComponents();
 }
 
 bool LoadGameContent(GameApp& app, std::string& error) {
@@ -120,6 +124,23 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
             return {{"ok", false}, {"error", std::string("bad input request: ") + e.what()}};
         }
         return {{"ok", true}};
+    });
+    // Build codes of the builder on the player's viewpoint: export the boxes in the scene, import a code
+    // into the current slot.
+    console.AddCommand("buildcode.export", [&world](const nlohmann::json&) -> nlohmann::json {
+        Builder* b = Cube::FindBuilder(world.scene());
+        if (!b) return {{"ok", false}, {"error", "no builder in this scene"}};
+        const std::string code = b->ExportCode();
+        return {{"ok", true}, {"code", code}, {"boxes", b->CurrentBoxes().size()}, {"slot", b->curMap}};
+    });
+    console.AddCommand("buildcode.import", [&world](const nlohmann::json& req) -> nlohmann::json {
+        Builder* b = Cube::FindBuilder(world.scene());
+        if (!b) return {{"ok", false}, {"error", "no builder in this scene"}};
+        if (!req.contains("code") || !req["code"].is_string())
+            return {{"ok", false}, {"error", "\"buildcode.import\" needs a string \"code\""}};
+        std::string message;
+        if (!b->ImportCode(req["code"].get<std::string>(), message)) return {{"ok", false}, {"error", message}};
+        return {{"ok", true}, {"message", message}, {"slot", b->curMap}};
     });
     console.AddCommand("screenshot", [&app](const nlohmann::json& req) -> nlohmann::json {
         const std::string path = req.value("path", std::string());

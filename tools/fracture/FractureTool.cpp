@@ -36,6 +36,7 @@ constexpr Shape kShapes[] = {
     {"slab", {2.0f, 0.5f, 2.0f}},
     {"pillar", {0.5f, 2.0f, 0.5f}},
     {"pane", {1.0f, 1.0f, 0.1f}},
+    {"cube", {2.0f, 2.0f, 2.0f}},
 };
 
 struct Variant {

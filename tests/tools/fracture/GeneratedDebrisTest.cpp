@@ -41,7 +41,7 @@ constexpr struct {
 TEST(GeneratedDebris, IndexListsEveryShapeWithGrowingVariants) {
     const json index = ReadJson(kDebrisDir / "index.json");
     ASSERT_TRUE(index.is_object());
-    const std::set<std::string> expected{"block", "brick", "plank", "slab", "pillar", "pane"};
+    const std::set<std::string> expected{"block", "brick", "plank", "slab", "pillar", "pane", "cube"};
     std::set<std::string> shapes;
     for (const auto& [name, entry] : index.at("shapes").items()) {
         SCOPED_TRACE(name);
