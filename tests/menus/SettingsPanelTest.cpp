@@ -489,6 +489,19 @@ TEST_P(SettingsPagesLayout, ControlsInsideTheViewportAndLongPagesScroll) {
         std::vector<eng::Rect> sections;
         for (eng::Transform* t : content->transform().children())
             sections.push_back(t->gameObject().GetComponent<eng::RectTransform>()->ScreenRect());
+        for (eng::Transform* t : content->transform().children()) {
+            // Rows stack inside their section, apart from each other.
+            const eng::Rect box = t->gameObject().GetComponent<eng::RectTransform>()->ScreenRect();
+            std::vector<eng::Rect> rows;
+            for (eng::Transform* row : t->children())
+                if (row->gameObject().activeSelf()) rows.push_back(row->gameObject().GetComponent<eng::RectTransform>()->ScreenRect());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_GE(rows[i].y, box.y - 0.5f) << t->gameObject().name << " row " << i;
+                EXPECT_LE(rows[i].yMax(), box.yMax() + 0.5f) << t->gameObject().name << " row " << i;
+                for (std::size_t j = i + 1; j < rows.size(); ++j)
+                    EXPECT_FALSE(Overlap(rows[i], rows[j])) << t->gameObject().name << " rows " << i << ", " << j;
+            }
+        }
         for (std::size_t i = 0; i < sections.size(); ++i)
             for (std::size_t j = i + 1; j < sections.size(); ++j)
                 EXPECT_FALSE(Overlap(sections[i], sections[j])) << "sections " << i << " and " << j;
