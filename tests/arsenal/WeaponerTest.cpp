@@ -7,6 +7,8 @@
 #include "maps/Saver.h"
 #include "menus/Pausepress.h"
 #include "platform/app/LogCapture.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 
 namespace {
 
@@ -21,6 +23,27 @@ protected:
     void FirstRunDaysAgo(int days) {
         // First run at noon `days` days before the test clock's 2025-06-10 12:00.
         prefs->SetString("SV", Saver::Of({2025, 6, 10 - days, 12, 0, 0}).ToJson());
+    }
+    /// A touch on the middle of `go`'s rectangle.
+    void Tap(const eng::GameObject& go) {
+        const auto c = go.GetComponent<eng::RectTransform>()->GetWorldCorners();
+        const eng::Vec2 p((c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f);
+        input.InjectTouch(1, eng::TouchPhase::Began, p);
+        Frame();
+        input.InjectTouch(1, eng::TouchPhase::Ended, p);
+        Frame();
+    }
+    /// The first object named `name` at or below `root`; fails the test when there is none.
+    eng::GameObject& Named(eng::GameObject* root, const std::string& name) {
+        eng::GameObject* found = Find(root, name);
+        EXPECT_NE(found, nullptr) << name;
+        return found ? *found : *root;
+    }
+    eng::GameObject* Find(eng::GameObject* go, const std::string& name) {
+        if (go->name == name) return go;
+        for (eng::Transform* t : go->transform().children())
+            if (eng::GameObject* f = Find(&t->gameObject(), name)) return f;
+        return nullptr;
     }
     void Key(eng::Key k) {
         input.InjectKey(k, true);
@@ -394,6 +417,48 @@ TEST_F(WeaponerTest, DesktopKeysOpenTheBrowserAndEquipSlotsOfThePackLastShown) {
     w->SetPack(4);
     Key(eng::Key::Alpha1);
     EXPECT_EQ(sl->launchPrefab, w->packs[2].wepPref[1]);
+}
+
+TEST_F(WeaponerTest, ThePanelWorksByTouchAndTyping) {
+    input.SetScreenSize(1280, 720);
+    Load();
+    // The weapon box in play opens the browser (its binding; the play controls' canvas decides what a
+    // touch there reaches).
+    Named(w->menubat.Get(), "Weapon Button").GetComponent<eng::Button>()->onClick.Invoke();
+    ASSERT_TRUE(w->isOpen());
+    Frame();
+    Tap(Named(w->setter.Get(), "Rockets Tab"));
+    EXPECT_EQ(w->cpack, 3);
+    EXPECT_TRUE(w->tabMarks[3]->activeSelf());
+    EXPECT_FALSE(w->tabMarks[0]->activeSelf());
+    Tap(*SlotOf(3, 1));
+    EXPECT_EQ(sl->launchPrefab, w->packs[3].wepPref[1]);
+    Tap(Named(w->setter.Get(), "Custom Tab"));
+    EXPECT_EQ(w->cpack, 1);
+    // Typing into the radius field: the comma is the decimal point, Return ends the edit.
+    Tap(Field(1)->gameObject());
+    ASSERT_TRUE(Field(1)->isFocused());
+    input.InjectKey(eng::Key::Backspace, true);
+    Frame();
+    input.InjectKey(eng::Key::Backspace, false);
+    input.InjectText("2,5");
+    Frame();
+    input.InjectKey(eng::Key::Return, true);
+    Frame();
+    input.InjectKey(eng::Key::Return, false);
+    Frame();
+    EXPECT_FLOAT_EQ(prefs->GetFloat("CusRadius"), 2.5f);
+    EXPECT_EQ(Field(1)->text(), "2.5");
+    Tap(Named(w->setter.Get(), "Fire Mode"));
+    EXPECT_TRUE(prefs->HasKey("Firing"));
+    Tap(Named(w->setter.Get(), "Next"));
+    EXPECT_EQ(w->explVisual, 1);
+    Tap(Named(w->setter.Get(), "Equip"));
+    EXPECT_TRUE(MarkShown());
+    EXPECT_EQ(sl->launchPrefab, w->customBulFire);
+    Tap(Named(w->setter.Get(), "Play"));
+    EXPECT_FALSE(w->isOpen());
+    EXPECT_GT(world.time.timeScale, 0.0f);
 }
 
 }  // namespace
