@@ -293,7 +293,7 @@ TEST_F(SettingsPanelTest, ClearDebrisAllOrEverySecondSkippingObjectsWithoutABody
     EXPECT_EQ(left(), (std::vector<std::string>{"Bare", "Crate"}));
 }
 
-TEST_F(SettingsPanelTest, MusicFollowsTheSliderWithinTheFrameAndOtherSourcesAtStart) {
+TEST_F(SettingsPanelTest, MusicFollowsTheSliderWithinTheFrameOnEveryMusicSource) {
     prefs->SetFloat("MscV", 0.4f);
     Load();
     EXPECT_FLOAT_EQ(pm->Ms->volume, 0.4f) << "the music volume loaded at wake, applied by Begin";
@@ -316,6 +316,13 @@ TEST_F(SettingsPanelTest, MusicFollowsTheSliderWithinTheFrameAndOtherSourcesAtSt
     radio->AddComponent<MusVolume>();
     Frame();
     EXPECT_FLOAT_EQ(src->volume, 0.8f);
+    src->volume = 0.05f;  // left alone while the setting stays
+    Frame();
+    EXPECT_FLOAT_EQ(src->volume, 0.05f);
+    pm->Sound[1]->SetValue(0.6f);
+    Frame();
+    EXPECT_FLOAT_EQ(src->volume, 0.6f) << "every music source follows a change of the music volume";
+    EXPECT_FLOAT_EQ(pm->Ms->volume, 0.6f);
 }
 
 TEST_F(SettingsPanelTest, TheStoredFieldOfViewIsOnTheCameraFromTheStart) {
