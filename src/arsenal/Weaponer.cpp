@@ -7,6 +7,7 @@
 #include "explosives/Lrocket.h"
 #include "explosives/SLite.h"
 #include "maps/DaysPlayed.h"
+#include "maps/Mapper.h"
 #include "menus/PauseMenu.h"
 #include "platform/app/DebugLog.h"
 #include "platform/core/Transform.h"
@@ -97,7 +98,8 @@ void Weaponer::Update() {
         }
         return;
     }
-    if (menuOpen || input->textInputActive()) return;
+    // The keys are the map browser's while it is shown.
+    if (menuOpen || input->textInputActive() || (Mapper::M && Mapper::M->browsing())) return;
     const eng::Key open = eng::KeyFromName(openKey);
     if (open != eng::Key::Unknown && input->GetKeyDown(open)) {
         if (isOpen())

@@ -393,13 +393,21 @@ def main():
         scene = json.load(f)
     objects = scene["objects"]
     player = next(o for o in objects if o.get("id") == "player")
-    comps = [c for c in player["components"] if c["type"] not in ("Weaponer", "WeaponHand")]
-    comps.append(weaponer())
+    # The browser takes the place of the one already there (or of the old weapon cycle), else goes last.
+    comps = player["components"]
+    at = next((i for i, c in enumerate(comps) if c["type"] in ("Weaponer", "WeaponHand")), len(comps))
+    comps = [c for c in comps[:at] if c["type"] not in ("Weaponer", "WeaponHand")] + [weaponer()] + \
+        [c for c in comps[at:] if c["type"] not in ("Weaponer", "WeaponHand")]
     for c in comps:
         if c["type"] == "DesktopController":
             blockers = c.setdefault("blockers", [])
-            if {"ref": "weaponBrowser"} not in blockers:
-                blockers.append({"ref": "weaponBrowser"})
+            # The keys and mouse belong to the browsers while they are shown.
+            panels = [{"ref": "weaponBrowser"}]
+            if any(o.get("id") == "mapUi" for o in objects):
+                panels.append({"ref": "mapUi"})
+            for ref in panels:
+                if ref not in blockers:
+                    blockers.append(ref)
     player["components"] = comps
     weapon_ui = next(o for o in objects if o.get("name") == "Weapon UI")
     weapon_ui["id"] = "weaponUi"
