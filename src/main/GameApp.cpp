@@ -31,7 +31,7 @@ bool GameApp::Init() {
         // A folder the player named must be usable; the default one may fail (settings stay in memory).
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
-        if (ec || !std::filesystem::is_directory(dataDir)) {
+        if (ec || !std::filesystem::is_directory(dataDir, ec)) {
             spdlog::error("cannot use the data directory {}: {}", dataDir, ec ? ec.message() : "not a directory");
             m_failure = ExitCode::DataDir;
             return false;
