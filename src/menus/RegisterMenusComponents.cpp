@@ -1,5 +1,6 @@
 #include "menus/RegisterMenusComponents.h"
 
+#include "menus/AnalyticsToggle.h"
 #include "menus/Boot.h"
 #include "menus/FPSshower.h"
 #include "menus/HUDController.h"
@@ -34,6 +35,7 @@ void RegisterMenusComponents() {
     r.Add<FPSshower>("FPSshower");
     r.Add<MainMenu>("MainMenu");
     r.Add<Boot>("Boot");
+    r.Add<AnalyticsToggle>("AnalyticsToggle");
     r.Add<MusVolume>("MusVolume");
     r.Add<SliderReadout>("SliderReadout");
     r.Add<QualityMarker>("QualityMarker");
