@@ -8,8 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
+
+#include <stdlib.h>
 
 #include "destruction/RegisterDestructionComponents.h"
 #include "maps/Builder.h"
@@ -60,6 +63,13 @@ namespace {
 
 constexpr int kBoxes = 5000;
 
+// A store on disk, as the game's: every save is a durable write.
+std::string TempStorePath() {
+    std::string dir = (std::filesystem::temp_directory_path() / "rubble-builder-bench-XXXXXX").string();
+    const char* made = mkdtemp(dir.data());
+    return made ? std::string(made) + "/prefs.sqlite3" : std::string();
+}
+
 struct Bench {
     Bench() {
         eng::RegisterPhysicsComponents();
@@ -96,8 +106,14 @@ struct Bench {
         prefs.SetString("Mat0", mat);
         world.Frame(1.0f / 60.0f);
     }
+    ~Bench() {
+        const std::string path = prefs.Path();
+        if (path.empty()) return;
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+        std::remove(path.substr(0, path.rfind('/')).c_str());
+    }
     eng::World world;
-    eng::PrefStore prefs{""};
+    eng::PrefStore prefs{TempStorePath()};
     eng::ContentStore content{world};
     Builder* b = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "maps/Cube.h"
 
+#include "arsenal/Weaponer.h"
 #include "maps/Builder.h"
 #include "menus/PauseMenu.h"
 #include "platform/core/Scene.h"
@@ -13,6 +14,9 @@ eng::Routine Cube::Expire() {
 }
 
 Builder* Cube::FindBuilder(eng::Scene& scene) {
+    // The builder sits on the scene object of the weapon browser (the player's viewpoint).
+    if (Weaponer::W)
+        if (Builder* b = Weaponer::W->gameObject().GetComponent<Builder>()) return b;
     if (PauseMenu::Player)
         if (Builder* b = PauseMenu::Player->GetComponent<Builder>()) return b;
     for (const auto& o : scene.objects())
