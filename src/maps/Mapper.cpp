@@ -277,7 +277,9 @@ void Mapper::Back() {
 
 void Mapper::BuildMod() {
     // The builder enters here: leave the browser, park the viewpoint at the preview pose and clear
-    // every map, so the builder starts on the bare ground.
+    // every map, so the builder starts on the bare ground. A preview still waiting to be placed is
+    // called off, or it would land among the boxes.
+    CancelInvoke("GoScene");
     Play();
     transform().SetPositionAndRotation(stpos, strot);
     DestroyMap(cmap);
