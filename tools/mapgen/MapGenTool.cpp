@@ -1,8 +1,8 @@
-// rubble-mapgen: lays out the maps of pack 1 from the block templates and writes them as content.
+// rubble-mapgen: lays out the maps of every pack from the block templates and writes them as content.
 //
 //   rubble-mapgen --blocks <assets/blocks> --out <assets/maps> [--check]
 //
-// writes <out>/pack1/<map>.json (map templates), <out>/pack1/index.json (the pack's catalogue) and
+// writes <out>/<pack>/<map>.json (map templates), <out>/<pack>/index.json (each pack's catalogue) and
 // <out>/scenery/<map>.json (static copies for backdrops). With --check nothing is written: the tool
 // fails when a file differs from what it would write. A map whose blocks overlap or do not reach the
 // ground is refused and nothing is written.
@@ -19,7 +19,7 @@
 
 #include "mapgen/BlockCatalog.h"
 #include "mapgen/MapBuilder.h"
-#include "mapgen/Pack1.h"
+#include "mapgen/Packs.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ std::string IndexText(const Json& index) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"Writes the map templates of pack 1"};
+    CLI::App cli{"Writes the map templates of the map packs"};
     std::string blocksDir, outDir;
     bool check = false;
     cli.add_option("--blocks", blocksDir, "folder of the block templates")->required();
@@ -71,49 +71,51 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Output> outputs;
-    Json index;
-    index["packName"] = "Pack 1";
-    index["daily"] = false;
-    index["maps"] = Json::array();
     bool sound = true;
-    for (const mapgen::MapDef& def : mapgen::Pack1()) {
-        mapgen::MapBuilder map(catalog);
-        def.build(map);
-        const std::vector<std::string> problems = map.Problems();
-        for (const std::string& p : problems) spdlog::error("map {}: {}", def.id, p);
-        if (!problems.empty()) {
-            sound = false;
-            continue;
-        }
-        const std::string templateName = "maps/pack1/" + def.id;
-        outputs.push_back({outDir + "/pack1/" + def.id + ".json", mapgen::FormatTemplate(map.Template(def.name))});
-        if (def.scenery)
-            outputs.push_back({outDir + "/scenery/" + def.id + ".json", mapgen::FormatTemplate(map.Scenery(def.name))});
+    for (const mapgen::PackDef& pack : mapgen::Packs()) {
+        Json index;
+        index["packName"] = pack.name;
+        index["daily"] = pack.daily;
+        index["maps"] = Json::array();
+        for (const mapgen::MapDef& def : *pack.maps) {
+            mapgen::MapBuilder map(catalog);
+            def.build(map);
+            const std::vector<std::string> problems = map.Problems();
+            for (const std::string& p : problems) spdlog::error("map {}/{}: {}", pack.folder, def.id, p);
+            if (!problems.empty()) {
+                sound = false;
+                continue;
+            }
+            const std::string templateName = "maps/" + pack.folder + "/" + def.id;
+            outputs.push_back({outDir + "/" + pack.folder + "/" + def.id + ".json", mapgen::FormatTemplate(map.Template(def.name))});
+            if (def.scenery)
+                outputs.push_back({outDir + "/scenery/" + def.id + ".json", mapgen::FormatTemplate(map.Scenery(def.name))});
 
-        const mapgen::Box bounds = map.Bounds();
-        const mapgen::ViewPose view = mapgen::FrontView(bounds, kFieldOfView);
-        Json entry;
-        entry["id"] = def.id;
-        entry["name"] = def.name;
-        entry["template"] = templateName;
-        int total = 0;
-        Json counts = Json::object();
-        for (const auto& [kind, n] : map.Counts()) {
-            counts[kind] = n;
-            total += n;
+            const mapgen::Box bounds = map.Bounds();
+            const mapgen::ViewPose view = mapgen::FrontView(bounds, kFieldOfView);
+            Json entry;
+            entry["id"] = def.id;
+            entry["name"] = def.name;
+            entry["template"] = templateName;
+            int total = 0;
+            Json counts = Json::object();
+            for (const auto& [kind, n] : map.Counts()) {
+                counts[kind] = n;
+                total += n;
+            }
+            entry["blocks"] = total;
+            entry["counts"] = counts;
+            entry["start"] = {{"position", Vec(view.position)}, {"rotation", Vec(view.rotation)}};
+            entry["bounds"] = {{"min", Vec(bounds.min)}, {"max", Vec(bounds.max)}};
+            index["maps"].push_back(entry);
+            spdlog::info("map {}/{}: {} blocks", pack.folder, def.id, total);
         }
-        entry["blocks"] = total;
-        entry["counts"] = counts;
-        entry["start"] = {{"position", Vec(view.position)}, {"rotation", Vec(view.rotation)}};
-        entry["bounds"] = {{"min", Vec(bounds.min)}, {"max", Vec(bounds.max)}};
-        index["maps"].push_back(entry);
-        spdlog::info("map {}: {} blocks", def.id, total);
+        outputs.push_back({outDir + "/" + pack.folder + "/index.json", IndexText(index)});
     }
     if (!sound) {
         spdlog::error("maps with problems; nothing written");
         return 1;
     }
-    outputs.push_back({outDir + "/pack1/index.json", IndexText(index)});
 
     int stale = 0;
     for (const Output& o : outputs) {

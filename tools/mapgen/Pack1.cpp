@@ -155,7 +155,7 @@ void Viaduct(MapBuilder& m) {
 }
 
 // A rampart of every material: two courses of stone, four of brick in alternating stretcher and
-// header courses with four glass windows, concrete coping with stone merlons; a stack of timber at
+// header courses with four glass windows reaching up to the coping, concrete coping with stone merlons; a stack of timber at
 // one end and a welded metal scaffold at the other.
 void MixedRampart(MapBuilder& m) {
     constexpr int kLength = 16;
@@ -164,7 +164,9 @@ void MixedRampart(MapBuilder& m) {
         for (int i = 0; i < kLength; ++i) m.Place("stone", V(x0 + i, y, z0));
     const int windowCells[] = {2, 5, 10, 13};
     auto window = [&](double x, int course) {
-        if (course != 1 && course != 2) return false;
+        // Three courses: the pane stands on its sill with room above it, so the wall's settling never
+        // clamps it.
+        if (course < 1 || course > 3) return false;
         const int cell = static_cast<int>(std::floor(x - x0 + 1e-9));
         return std::find(std::begin(windowCells), std::end(windowCells), cell) != std::end(windowCells);
     };
@@ -245,6 +247,28 @@ void SteppedPyramid(MapBuilder& m) {
     stoneTier(1, 4);
 }
 
+// Twin grain silos: two octagonal stone shafts side by side, each with a door and a crown of
+// merlons.
+void TwinSilos(MapBuilder& m) {
+    constexpr int kLevels = 8, kR = 3;
+    auto onRing = [](int i, int k) {
+        const int a = std::abs(i), b = std::abs(k);
+        return (std::max(a, b) == kR && !(a == kR && b == kR)) || (a == kR - 1 && b == kR - 1);
+    };
+    for (int cx : {-4, 4}) {
+        for (int y = 0; y < kLevels; ++y)
+            for (int i = -kR; i <= kR; ++i)
+                for (int k = -kR; k <= kR; ++k) {
+                    if (!onRing(i, k)) continue;
+                    if (y < 2 && k == -kR && i == 0) continue;  // door
+                    m.Place("stone", V(cx + i - 0.5, y, k - 0.5));
+                }
+        for (int i = -kR; i <= kR; ++i)
+            for (int k = -kR; k <= kR; ++k)
+                if (onRing(i, k) && (i + k) % 2 == 0) m.Place("stone", V(cx + i - 0.5, kLevels, k - 0.5));
+    }
+}
+
 }  // namespace
 
 const std::vector<MapDef>& Pack1() {
@@ -254,6 +278,7 @@ const std::vector<MapDef>& Pack1() {
         {"bridge", "Viaduct", Viaduct, false},
         {"rampart", "Rampart", MixedRampart, false},
         {"pyramid", "Stepped Pyramid", SteppedPyramid, false},
+        {"silos", "Twin Silos", TwinSilos, false},
     };
     return maps;
 }

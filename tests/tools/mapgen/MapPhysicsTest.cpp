@@ -1,5 +1,5 @@
-// The maps of pack 1 on real physics with the game's blocks, on the game scene's ground: each stands
-// still until hit, and a large charge at its base brings a good part of it down.
+// The maps of every pack on real physics with the game's blocks, on the game scene's ground: each
+// stands still until hit, and a large charge at its base brings a good part of it down.
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -10,15 +10,22 @@
 #include "destruction/DebrisSetLoader.h"
 #include "destruction/Destructer.h"
 #include "explosives/ExplosivesFixture.h"
-#include "mapgen/Pack1.h"
+#include "mapgen/Packs.h"
 #include "platform/physics/FixedJoint.h"
 
 namespace {
 
+/// "<pack folder>/<map id>" of every map.
 std::vector<std::string> MapIds() {
     std::vector<std::string> ids;
-    for (const mapgen::MapDef& d : mapgen::Pack1()) ids.push_back(d.id);
+    for (const mapgen::PackDef& p : mapgen::Packs())
+        for (const mapgen::MapDef& d : *p.maps) ids.push_back(p.folder + "/" + d.id);
     return ids;
+}
+
+std::string TestName(std::string id) {
+    std::replace(id.begin(), id.end(), '/', '_');
+    return id;
 }
 
 class MapPhysics : public ExplosivesTest {
@@ -46,7 +53,7 @@ protected:
             ground = ground || shownGround;
         }
         ASSERT_EQ(objects.size(), 2u) << "the game scene has its settings and a ground tagged Finish";
-        objects.push_back({{"instance", "maps/pack1/" + id}});
+        objects.push_back({{"instance", "maps/" + id}});
         const nlohmann::json doc = {{"name", "map-test"}, {"objects", objects}};
         std::string error;
         world.SetSceneLoader([&](eng::World&, eng::Scene& s, int, std::string& e) {
@@ -102,6 +109,7 @@ protected:
     std::vector<std::string> names;
     std::vector<eng::Ref<eng::GameObject>> refs;
     std::vector<eng::Vec3> placed;
+    std::vector<std::size_t> jointsAt;
 };
 
 class MapStands : public MapPhysics, public ::testing::WithParamInterface<std::tuple<std::string, float>> {};
@@ -109,22 +117,30 @@ class MapStands : public MapPhysics, public ::testing::WithParamInterface<std::t
 TEST_P(MapStands, StillForTwentySecondsUntilHit) {
     const auto& [id, speed] = GetParam();
     LoadMap(id, speed);
-    ASSERT_GT(blocks.size(), 100u);
+    ASSERT_GE(blocks.size(), 200u);
     Run(0.5);  // past the joining phase
     const std::size_t welds = scene().FindObjectsOfType<eng::FixedJoint>().size();
     EXPECT_GT(welds, blocks.size()) << "the blocks weld to their neighbours and the ground";
-    Run(20.0);
+    for (const auto& r : refs) jointsAt.push_back(r ? r->GetComponents<eng::FixedJoint>().size() : 0);
+    // At the slowest speed the steps are so small that two seconds take as many as a minute at speed 1.
+    Run(speed < 0.1f ? 2.0 : 20.0);
     float worst = 0.0f;
     EXPECT_EQ(Whole(&worst), static_cast<int>(blocks.size())) << "no block broke";
     EXPECT_LT(worst, 0.02f) << "largest move in metres";
     EXPECT_EQ(scene().FindObjectsOfType<eng::FixedJoint>().size(), welds) << "no weld broke";
+    if (getenv("RUBBLE_WELD_REPORT"))
+        for (std::size_t i = 0; i < refs.size(); ++i)
+            if (refs[i] && refs[i]->GetComponents<eng::FixedJoint>().size() != jointsAt[i])
+                std::printf("  welds lost: %s at (%.2f, %.2f, %.2f)\n", names[i].c_str(), placed[i].x, placed[i].y, placed[i].z);
     EXPECT_TRUE(scene().FindObjectsOfType<DebrieSet>().empty());
     if (HasFailure()) std::printf("%s", Report().c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pack1, MapStands, ::testing::Combine(::testing::ValuesIn(MapIds()), ::testing::Values(0.3f, 1.0f)),
+INSTANTIATE_TEST_SUITE_P(Packs, MapStands,
+                         ::testing::Combine(::testing::ValuesIn(MapIds()), ::testing::Values(0.05f, 0.3f, 1.0f)),
                          [](const auto& info) {
-                             return std::get<0>(info.param) + (std::get<1>(info.param) == 1.0f ? "_Speed1" : "_Speed03");
+                             const float s = std::get<1>(info.param);
+                             return TestName(std::get<0>(info.param)) + (s == 1.0f ? "_Speed1" : s > 0.1f ? "_Speed03" : "_Speed005");
                          });
 
 class MapFalls : public MapPhysics, public ::testing::WithParamInterface<std::string> {};
@@ -132,13 +148,18 @@ class MapFalls : public MapPhysics, public ::testing::WithParamInterface<std::st
 TEST_P(MapFalls, ALargeChargeAtItsBaseBringsMuchOfItDown) {
     LoadMap(GetParam(), 1.0f);
     Run(1.0);
-    // A launcher in front of the map aiming at its base, a little off the middle (doors are there).
+    // A launcher in front of the map aiming at its base, a little off the middle (doors are there);
+    // where the line of aim passes through an opening (a gate, an arch, between legs), a little
+    // further to the side.
     eng::GameObject* player = scene().CreateObject("Player");
-    player->transform().SetPosition({0.75f, 0.6f, -20.0f});
     player->transform().SetRotation(eng::LookRotation({0.0f, 0.0f, 1.0f}));
     auto* l = player->AddComponent<SLite>();
     l->launchPrefab = ContentTemplate("weapons/charge_large");
-    l->Place();
+    for (float x : {0.75f, 1.75f, -1.25f, 2.75f, -2.25f, 3.75f, -3.25f, 4.75f, -4.25f, 5.75f, -5.25f}) {
+        player->transform().SetPosition({x, 0.6f, -20.0f});
+        l->Place();
+        if (l->bmbsc > 0) break;
+    }
     ASSERT_EQ(l->bmbsc, 1) << "the charge sticks to the map";
     Run(0.2);
     l->Boom();
@@ -147,12 +168,12 @@ TEST_P(MapFalls, ALargeChargeAtItsBaseBringsMuchOfItDown) {
     const int whole = Whole(nullptr, &movedFar);
     const int broken = static_cast<int>(blocks.size()) - whole;
     EXPECT_GE(broken, 8) << "blocks broke up";
-    EXPECT_GE(movedFar, 25) << "blocks broke or fell";
+    EXPECT_GE(movedFar * 5, static_cast<int>(blocks.size())) << "a fifth of the map broke or fell";
     EXPECT_LE(static_cast<int>(scene().FindObjectsOfType<DebrieSet>().size()), scenesettings::SS->maxDebris);
     std::printf("%s: %d of %zu blocks broke, %d broke or moved over 0.5 m\n", GetParam().c_str(), broken, blocks.size(),
                 movedFar);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pack1, MapFalls, ::testing::ValuesIn(MapIds()), [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Packs, MapFalls, ::testing::ValuesIn(MapIds()), [](const auto& info) { return TestName(info.param); });
 
 }  // namespace
