@@ -106,7 +106,7 @@ void Jost::OnDrag(eng::PointerEventData& eventData) {
     if (!eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*bg, eventData.position,
                                                                       eventData.pressEventCamera, local))
         return;
-    const Vec2 size = bg->sizeDelta();
+    const Vec2 size = bg->rect().size();
     if (!(size.x > 0.0f && size.y > 0.0f)) return;
     float a = local.x / size.x;
     float b = local.y / size.y;

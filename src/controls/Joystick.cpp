@@ -48,7 +48,7 @@ void Joystick::OnDrag(eng::PointerEventData& eventData) {
     if (!background) return;
     cam = CanvasCamera();
     const Vec2 centre = eng::RectTransformUtility::WorldToScreenPoint(cam.Get(), background->position());
-    const Vec2 radius = background->sizeDelta() * 0.5f;
+    const Vec2 radius = background->rect().size() * 0.5f;
     const float scale = canvas ? canvas->scaleFactor() : 1.0f;
     const Vec2 span = radius * scale;
     // A frame of no size has no meaningful input; keep the stick at rest rather than divide by zero.
@@ -72,7 +72,8 @@ Vec2 Joystick::ScreenPointToAnchoredPosition(Vec2 screenPosition) {
     Vec2 local(0.0f);
     if (eng::RectTransformUtility::ScreenPointToLocalPointInRectangle(*baseRect, screenPosition, CanvasCamera(),
                                                                       local)) {
-        const Vec2 size = baseRect->sizeDelta();
+        // The actual size: a rectangle stretched to its parent has a size delta of (0, 0).
+        const Vec2 size = baseRect->rect().size();
         return local - background->anchorMax() * size + baseRect->pivot() * size;
     }
     return Vec2(0.0f);

@@ -15,18 +15,14 @@ constexpr float kOnceShotLife = 5.0f;
 
 }  // namespace
 
-float Lrocket::KeptGameSpeed(const eng::Scene& scene) {
-    // The pause menu is read by its registered name and field, so this module does not link the menus
-    // (which hold the launcher's object and build on this one).
+float Lrocket::KeptGameSpeed() {
+    // The pause menu's class-wide kept speed, read by its registered name so this module does not
+    // link the menus (which hold the launcher's object and build on this one).
     const eng::TypeInfo* menu = eng::TypeRegistry::Instance().Find("PauseMenu");
-    const eng::FieldInfo* gams = menu ? menu->FindField("gams") : nullptr;
+    const eng::FieldInfo* gams = menu ? menu->FindStaticField("gams") : nullptr;
     if (!gams) return kMenuInitialSpeed;
-    for (eng::Component* c : scene.FindObjectsOfType<eng::Component>(true)) {
-        if (c->type() != menu || c->removed()) continue;
-        const eng::Json v = gams->save(c);
-        if (v.is_number()) return v.get<float>();
-    }
-    return kMenuInitialSpeed;
+    const eng::Json v = gams->save(nullptr);
+    return v.is_number() ? v.get<float>() : kMenuInitialSpeed;
 }
 
 void Lrocket::Start() {
@@ -42,7 +38,7 @@ void Lrocket::Start() {
     }
     eng::World& w = world();
     speed *= w.random.Range(0.9f, 1.1f);
-    float scale = w.time.timeScale > 0.0f ? w.time.timeScale : KeptGameSpeed(s);
+    float scale = w.time.timeScale > 0.0f ? w.time.timeScale : KeptGameSpeed();
     // Paused with no kept speed either: launch as at game speed 1 rather than divide by zero.
     if (!std::isfinite(scale) || scale <= 0.0f) scale = 1.0f;
     speed /= scale;

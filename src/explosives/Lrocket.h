@@ -25,9 +25,9 @@ public:
     void Start() override;
     void Update() override;
 
-    /// The game speed a rocket assumes while the time scale is 0: the pause menu's kept speed, its
-    /// initial 0.25 while no menu is in the scene.
-    static float KeptGameSpeed(const eng::Scene& scene);
+    /// The game speed a rocket assumes while the time scale is 0: the pause menu's class-wide kept
+    /// speed `PauseMenu.gams` (its initial 0.25 when the menus are not registered).
+    static float KeptGameSpeed();
 
     static void Reflect(eng::TypeBuilder<Lrocket>& t) {
         t.Field("onceShot", &Lrocket::onceShot)

@@ -1,5 +1,7 @@
 #include "GameRegistration.h"
 
+#include <cmath>
+
 #include <spdlog/spdlog.h>
 
 #include "GameApp.h"
@@ -117,8 +119,23 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
                 in->InjectMouseMotion(pos("delta"));
             } else if (what == "text") {
                 in->InjectText(req.at("text").get<std::string>());
+            } else if (what == "touch") {
+                // A finger as a phone reports it: down, move and up (or cancel) under one finger id.
+                const int finger = req.value("finger", 1);
+                if (finger < 1 || finger > 64) return {{"ok", false}, {"error", "\"finger\" must be 1..64"}};
+                const std::string phase = req.value("phase", std::string());
+                eng::TouchPhase p;
+                if (phase == "down") p = eng::TouchPhase::Began;
+                else if (phase == "move") p = eng::TouchPhase::Moved;
+                else if (phase == "up") p = eng::TouchPhase::Ended;
+                else if (phase == "cancel") p = eng::TouchPhase::Canceled;
+                else return {{"ok", false}, {"error", "\"phase\" must be down, move, up or cancel"}};
+                const eng::Vec2 at = pos("position");
+                if (!std::isfinite(at.x) || !std::isfinite(at.y))
+                    return {{"ok", false}, {"error", "\"position\" must be finite"}};
+                in->InjectTouch(finger, p, at);
             } else {
-                return {{"ok", false}, {"error", "\"what\" must be key, mouse, move, motion or text"}};
+                return {{"ok", false}, {"error", "\"what\" must be key, mouse, move, motion, text or touch"}};
             }
         } catch (const std::exception& e) {
             return {{"ok", false}, {"error", std::string("bad input request: ") + e.what()}};

@@ -64,6 +64,14 @@ void HUDController::HUDstat(bool stat) {
         *m_faded = !stat;
     }
     if (stat && hudGS) hudGS->SetActive(HasFlag("HUDgs"));
+    if (stat && crosshair) crosshair->SetActive(!HasFlag("NoCrosshair"));
+    // Panels of other layouts (the weapon buttons) carry their own HUD controller with their own
+    // objects: one hide toggle hides and shows them all.
+    if (m_forwarding) return;
+    m_forwarding = true;
+    for (HUDController* other : scene().FindObjectsOfType<HUDController>(false))
+        if (other != this && !other->m_forwarding) other->HUDstat(stat);
+    m_forwarding = false;
 }
 
 void HUDController::SetGameSpeed(float spd) {

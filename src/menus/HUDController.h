@@ -68,4 +68,5 @@ private:
 
     // The images are faded: a second hide must not take the faded alpha as the one to restore.
     eng::Transient<bool> m_faded;
+    bool m_forwarding = false;
 };

@@ -29,7 +29,8 @@ eng::Camera* PlayerCamera() {
 }  // namespace
 
 void PauseMenu::Reflect(eng::TypeBuilder<PauseMenu>& t) {
-    t.Field("bld", &PauseMenu::bld)
+    t.StaticField("gams", &PauseMenu::gams)
+        .Field("bld", &PauseMenu::bld)
         .Field("controls", &PauseMenu::controls)
         .Field("body", &PauseMenu::body)
         .Field("Player", &PauseMenu::player)

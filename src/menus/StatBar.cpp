@@ -29,6 +29,12 @@ void StatBar::Start() {
     ResetRB(cntRBs);
 }
 
+void StatBar::OnEnable() {
+    // Hiding the bar's object ended its routines; the counters' on/off state outlives that.
+    if (cntFPS && !IsRoutineRunning(*m_fpsRoutine)) *m_fpsRoutine = StartRoutine(CountFrames());
+    if (cntRBs && !IsRoutineRunning(*m_rbRoutine)) *m_rbRoutine = StartRoutine(CountBodies());
+}
+
 void StatBar::ResetFPS(bool stat) {
     ShowBox(fpsT, stat);
     cntFPS = stat;
@@ -36,7 +42,7 @@ void StatBar::ResetFPS(bool stat) {
         SetFlag("FPShd", true);
         return;
     }
-    if (!*m_fpsRunning) StartRoutine(CountFrames());
+    if (!IsRoutineRunning(*m_fpsRoutine)) *m_fpsRoutine = StartRoutine(CountFrames());
     SetFlag("FPShd", false);
 }
 
@@ -47,12 +53,11 @@ void StatBar::ResetRB(bool stat) {
         SetFlag("RBhd", true);
         return;
     }
-    if (!*m_rbRunning) StartRoutine(CountBodies());
+    if (!IsRoutineRunning(*m_rbRoutine)) *m_rbRoutine = StartRoutine(CountBodies());
     SetFlag("RBhd", false);
 }
 
 eng::Routine StatBar::CountFrames() {
-    *m_fpsRunning = true;
     frames = 0;
     lastInterval = world().time.realtimeSinceStartup;
     while (cntFPS) {
@@ -61,11 +66,9 @@ eng::Routine StatBar::CountFrames() {
             fpsT->text = FrameRateMeter::Format(fps);
         co_await eng::WaitNextFrame{};
     }
-    *m_fpsRunning = false;
 }
 
 eng::Routine StatBar::CountBodies() {
-    *m_rbRunning = true;
     while (cntRBs) {
         if (objsT) {
             const eng::PhysicsSystem* physics = world().GetSystem<eng::PhysicsSystem>();
@@ -73,5 +76,4 @@ eng::Routine StatBar::CountBodies() {
         }
         co_await eng::WaitRealSeconds{1.0f};
     }
-    *m_rbRunning = false;
 }

@@ -31,6 +31,8 @@ public:
     float fps = 0.0f;
 
     void Start() override;
+    /// Shown again (after the HUD was hidden): the counters that are on count again.
+    void OnEnable() override;
     /// Frame-rate counter on or off (flag "FPShd" while off).
     void ResetFPS(bool stat);
     /// Rigid-body counter on or off (flag "RBhd" while off).
@@ -57,6 +59,8 @@ private:
     void SetFlag(const char* key, bool set);
     static void ShowBox(const eng::Ref<eng::Text>& text, bool show);
 
-    eng::Transient<bool> m_fpsRunning;
-    eng::Transient<bool> m_rbRunning;
+    // Ids of the counting routines: whether one still runs is asked of the engine, which sees every
+    // way a routine ends (its flag found off, the bar's object hidden or removed).
+    eng::Transient<int> m_fpsRoutine;
+    eng::Transient<int> m_rbRoutine;
 };

@@ -9,6 +9,7 @@
 #include "controls/FloatingJoystick.h"
 #include "controls/VariableJoystick.h"
 #include "platform/app/LogCapture.h"
+#include "platform/ui/RectTransformUtility.h"
 
 namespace {
 
@@ -284,3 +285,48 @@ TEST(SingleModeSticks, FloatingAndFollowingHideUntilPressed) {
 }
 
 }  // namespace
+
+// The layout's movement stick: its own rectangle stretched over the lower left of the screen (a size
+// delta of 0), the frame anchored at that rectangle's corner, the canvas scaled with the screen. The
+// floating and following frames must land under the finger at every screen size.
+TEST(VariableJoystick, FrameLandsUnderTheFingerOnAStretchedStickRectangle) {
+    struct Case {
+        eng::Vec2 screen;
+        eng::Vec2 press;  // pixels
+    };
+    const Case cases[] = {{{1280, 720}, {300, 200}}, {{2400, 1080}, {700, 420}}, {{1080, 2400}, {300, 900}}};
+    for (int mode : {1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", screen " << c.screen.x << "x" << c.screen.y);
+            ControlsWorld w;
+            w.input.SetScreenSize(static_cast<int>(c.screen.x), static_cast<int>(c.screen.y));
+            w.prefs->SetInt("JostType", mode);
+            StickScene st;
+            w.NewScene([&](eng::Scene& s) {
+                eng::GameObject* canvas = s.CreateObject("Canvas");
+                auto* scaler = canvas->AddComponent<eng::CanvasScaler>();
+                scaler->uiScaleMode = eng::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+                scaler->referenceResolution = {1280, 720};
+                scaler->matchWidthOrHeight = 0.5f;
+                canvas->AddComponent<eng::Canvas>();
+                eng::GameObject* area = s.CreateObject("MoveArea", &canvas->transform());
+                auto* rt = area->AddComponent<eng::RectTransform>();
+                rt->SetAnchors({0, 0}, {0.5f, 0.7f});
+                rt->SetSizeDelta({0, 0});
+                area->AddComponent<eng::Image>()->color.a = 0.0f;
+                st.stick = area->AddComponent<VariableJoystick>();
+                st.frame = ControlsWorld::MakeRect(s, *area, "Frame", {0, 0}, {190, 190}, {220, 220});
+                st.frame->SetPivot({0.5f, 0.5f});
+                st.stick->background = st.frame;
+            });
+            w.Frame();
+            w.Press(c.press);
+            ASSERT_TRUE(st.frame->gameObject().activeSelf());
+            const eng::Vec2 centre = eng::RectTransformUtility::WorldToScreenPoint(nullptr, st.frame->position());
+            EXPECT_NEAR(centre.x, c.press.x, 0.5f);
+            EXPECT_NEAR(centre.y, c.press.y, 0.5f);
+            EXPECT_NEAR(glm::length(st.stick->input), 0.0f, 1e-3f) << "the press is the frame's centre";
+            w.Lift(c.press);
+        }
+    }
+}

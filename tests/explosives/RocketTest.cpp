@@ -7,11 +7,11 @@
 
 namespace {
 
-/// Stands in for the pause menu's kept game speed, read by name.
+/// Stands in for the pause menu's class-wide kept game speed, read by name.
 class KeptSpeedMenu : public eng::Component {
 public:
-    float gams = 0.25f;
-    static void Reflect(eng::TypeBuilder<KeptSpeedMenu>& t) { t.Field("gams", &KeptSpeedMenu::gams); }
+    static inline float gams = 0.25f;
+    static void Reflect(eng::TypeBuilder<KeptSpeedMenu>& t) { t.StaticField("gams", &KeptSpeedMenu::gams); }
 };
 
 class RocketTest : public ExplosivesTest {
@@ -54,26 +54,22 @@ TEST_F(RocketTest, LaunchSpeedKeepsItsRealTimeValueAtEveryGameSpeed) {
 }
 
 TEST_F(RocketTest, PausedStartUsesTheMenuSpeedOrLaunchesAsAtSpeedOne) {
-    eng::TypeRegistry::Instance().Add<KeptSpeedMenu>("PauseMenu");
     struct Case {
         const char* name;
-        bool menu;
+        bool menu;  // the pause menu's class is registered
         float gams;
         float factor;  // the divisor applied to the speed
     };
     const Case cases[] = {
-        {"no menu in the scene: its initial 0.25", false, 0.0f, 0.25f},
-        {"the menu's kept speed", true, 0.5f, 0.5f},
+        {"no menu class: its initial 0.25", false, 0.0f, 0.25f},
+        {"the kept speed, with no menu object in the scene", true, 0.5f, 0.5f},
         {"kept speed 0 as well: speed one", true, 0.0f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        eng::GameObject* menuObject = nullptr;
-        if (c.menu) {
-            menuObject = scene().CreateObject("Menu");
-            menuObject->SetActive(false);  // the menu panel is hidden during play
-            menuObject->AddComponent<KeptSpeedMenu>()->gams = c.gams;
-        }
+        if (c.menu && !eng::TypeRegistry::Instance().Find("PauseMenu"))
+            eng::TypeRegistry::Instance().Add<KeptSpeedMenu>("PauseMenu");
+        KeptSpeedMenu::gams = c.gams;
         world.time.timeScale = 0.0f;
         Lrocket* r = MakeRocket(10.0f, false);
         world.Frame(kStep);
@@ -82,7 +78,6 @@ TEST_F(RocketTest, PausedStartUsesTheMenuSpeedOrLaunchesAsAtSpeedOne) {
         EXPECT_LE(r->speed * c.factor, 11.0f + 1e-4f);
         EXPECT_TRUE(std::isfinite(glm::length(Velocity(r->gameObject()))));
         scene().Destroy(&r->gameObject());
-        if (menuObject) scene().Destroy(menuObject);
         world.time.timeScale = 1.0f;
         world.Frame(kStep);
     }

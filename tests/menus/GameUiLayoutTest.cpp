@@ -6,6 +6,7 @@
 #include "menus/Pausepress.h"
 #include "platform/app/LogCapture.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
 
@@ -71,6 +72,28 @@ TEST_F(GameUiLayoutTest, PauseIconOpensTheMenuAndContinueClosesIt) {
     EXPECT_FALSE(panel->activeSelf());
     EXPECT_FLOAT_EQ(world.time.timeScale, 0.3f);
     EXPECT_FALSE(pp->paused);
+}
+
+// Pausing while the first-run card is up: the menu draws above the card and takes the touches.
+TEST_F(GameUiLayoutTest, PauseMenuOpensAboveTheTutorialCard) {
+    LoadGame();
+    ASSERT_TRUE(Object("Tutorial")->activeSelf());
+    input.InjectKey(eng::Key::Escape, true);
+    Frame();
+    input.InjectKey(eng::Key::Escape, false);
+    Frame();
+    auto* pp = Find<Pausepress>();
+    ASSERT_TRUE(pp->menu->activeSelf());
+    const std::vector<eng::RaycastResult> hits = ui.RaycastAll({140, 106});
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().gameObject->name, "Continue Button");
+    // The last canvas drawn is the menu's.
+    const std::vector<eng::Canvas*> canvases = ui.RootCanvases();
+    ASSERT_FALSE(canvases.empty());
+    EXPECT_EQ(&canvases.back()->gameObject(), pp->menu.Get());
+    Tap({140, 106});
+    EXPECT_FALSE(pp->menu->activeSelf());
+    EXPECT_TRUE(Object("Tutorial")->activeSelf()) << "the card is still there to be read";
 }
 
 TEST_F(GameUiLayoutTest, MovementStickWalksTheViewpoint) {

@@ -26,7 +26,12 @@ void ExpectRate(const std::string& shown, const std::string& prefix, int rate) {
 class HudTest : public menutest::MenusWorld {
 protected:
     void Load() {
-        LoadGame();
+        // The stand-alone "FPS:" label is no longer part of the layout (the bar shows the rate); it is
+        // tested on an object of its own.
+        LoadGame(GameScene(nlohmann::json::array({nlohmann::json::parse(R"({
+            "name": "FPS Label", "id": "fpsLabel",
+            "components": [{"type": "RectTransform"}, {"type": "Text", "text": "FPS:0"},
+                           {"type": "FPSshower", "fpsT": {"ref": "fpsLabel"}}]})")})));
         hud = Find<HUDController>();
         bar = Find<StatBar>();
         label = Find<FPSshower>();
@@ -129,11 +134,10 @@ TEST_F(HudTest, FrameRateSwitchedOffStaysOffAtTheNextStart) {
     bar->ResetFPS(true);
     EXPECT_EQ(world.routineCount(), routines) << "one routine per counter at most";
 
-    bar->fpsTgl->SetIsOn(false);  // bound to both frame-rate displays
+    bar->fpsTgl->SetIsOn(false);
     EXPECT_TRUE(prefs->HasKey("FPShd"));
     EXPECT_FALSE(bar->cntFPS);
     EXPECT_FALSE(bar->fpsT->transform().parent()->gameObject().activeSelf());
-    EXPECT_FALSE(label->enabled());
     bar->objsTgl->SetIsOn(false);
     EXPECT_TRUE(prefs->HasKey("RBhd"));
 
@@ -148,6 +152,7 @@ TEST_F(HudTest, FrameRateSwitchedOffStaysOffAtTheNextStart) {
     EXPECT_EQ(label->fpsT->text, shown) << "a disabled label does not count";
 
     bar->fpsTgl->SetIsOn(true);
+    label->ResetMe(true);  // a label of its own would have its own toggle
     EXPECT_FALSE(prefs->HasKey("FPShd"));
     EXPECT_TRUE(label->enabled());
     for (int i = 0; i < 40; ++i) Frame(0.02f);
@@ -168,7 +173,11 @@ TEST_F(HudTest, HidingFadesImagesToATenthAndShowingRestoresThemExactly) {
     hud->HUDstat(false);  // hiding twice does not lose the opacity to restore
     hud->HUDstat(true);
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(hud->hudimg[i]->color.a, before[i]) << i;
-    for (const auto& o : hud->hudhide) EXPECT_TRUE(o->activeSelf());
+    for (const auto& o : hud->hudhide) {
+        if (o != hud->hudGS) {
+            EXPECT_TRUE(o->activeSelf()) << o->name;
+        }
+    }
     EXPECT_FALSE(hud->hudGS->activeSelf()) << "the speed slider comes back only when chosen";
 
     hud->gamspeedTgl->SetIsOn(true);
@@ -211,6 +220,60 @@ TEST_F(HudTest, SpeedSliderAndCrosshairChoicesPersist) {
     hud->gamspeedTgl->SetIsOn(false);
     EXPECT_FALSE(prefs->HasKey("NoCrosshair"));
     EXPECT_FALSE(prefs->HasKey("HUDgs"));
+}
+
+}  // namespace
+
+namespace {
+
+// Hiding the HUD hides the stat bar's own object, which ends its counting routines; showing it again
+// must set both counters counting again (they stayed on).
+TEST_F(HudTest, CountersCountAgainAfterTheHudIsHiddenAndShown) {
+    Load();
+    eng::Toggle* hide = On<eng::Toggle>("Hide Toggle");
+    ASSERT_TRUE(hide);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        hide->SetIsOn(!hide->isOn());  // the player's tap: hides
+        for (int i = 0; i < 10; ++i) Frame();
+        EXPECT_FALSE(bar->gameObject().activeInHierarchy());
+        hide->SetIsOn(!hide->isOn());  // shows again
+        EXPECT_TRUE(bar->gameObject().activeInHierarchy());
+        bar->fpsT->text = "";
+        bar->objsT->text = "";
+        for (int i = 0; i < 75; ++i) Frame(1.0f / 60.0f);
+        ExpectRate(bar->fpsT->text, "", 60);
+        EXPECT_FALSE(bar->objsT->text.empty()) << "the body count refreshes again";
+        EXPECT_TRUE(bar->cntFPS && bar->cntRBs);
+    }
+}
+
+// A hidden HUD leaves a clean view: of the play controls only the hide toggle stays, and the look
+// area still turns the view.
+TEST_F(HudTest, HidingLeavesOnlyTheToggleThatShowsItAgain) {
+    prefs->SetString("HUDgs", "");
+    Load();
+    hud->HUDstat(false);
+    for (const char* name : {"Crosshair", "Stats", "HUD Speed", "Freeze Toggle", "Pause Icon", "Move Stick", "Look Stick"}) {
+        eng::GameObject* o = Object(name);
+        ASSERT_TRUE(o) << name;
+        EXPECT_FALSE(o->activeInHierarchy()) << name;
+    }
+    EXPECT_TRUE(Object("Hide Toggle")->activeInHierarchy());
+    EXPECT_TRUE(Object("Look Area")->activeInHierarchy());
+    hud->HUDstat(true);
+    for (const char* name : {"Crosshair", "Stats", "HUD Speed", "Freeze Toggle", "Pause Icon", "Move Stick", "Look Stick"})
+        EXPECT_TRUE(Object(name)->activeInHierarchy()) << name;
+}
+
+// One frame-rate readout on the screen: the statistics bar's.
+TEST_F(HudTest, OneFrameRateReadout) {
+    LoadGame();
+    EXPECT_EQ(Find<FPSshower>(), nullptr);
+    int shown = 0;
+    for (eng::Text* t : world.scene().FindObjectsOfType<eng::Text>(false))
+        shown += t->text.rfind("FPS", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(shown, 1) << "the bar's caption only";
 }
 
 }  // namespace

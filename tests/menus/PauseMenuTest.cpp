@@ -3,6 +3,9 @@
 // navigation, the browsers, scene changes and the store pages.
 #include "MenusWorld.h"
 #include "controls/LookRotator.h"
+#include "explosives/Lrocket.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
 #include "menus/Pausepress.h"
 #include "menus/StoreAddress.h"
 #include "platform/render/Camera.h"
@@ -72,6 +75,34 @@ TEST_F(PauseMenuTest, PauseAndResumeKeepTheSpeedAndNeverStoreZero) {
     EXPECT_FLOAT_EQ(world.time.timeScale, 0.5f);
     EXPECT_FLOAT_EQ(prefs->GetFloat("GameSpeed"), 0.5f);
     EXPECT_FLOAT_EQ(pm->hudGS->value(), 0.5f) << "the HUD slider shows the resumed speed";
+}
+
+// A rocket started while the game is paused divides its speed by the kept game speed, the one the
+// menu keeps class-wide; after resuming it divides by the time scale, which is that same speed.
+TEST_F(PauseMenuTest, RocketSpeedFactorAfterARealPauseAndResume) {
+    if (!eng::TypeRegistry::Instance().Find("Lrocket")) eng::TypeRegistry::Instance().Add<Lrocket>("Lrocket");
+    auto launch = [this] {
+        eng::GameObject* go = world.scene().CreateObject("Rocket");
+        go->AddComponent<eng::BoxCollider>();
+        go->AddComponent<eng::Rigidbody>()->useGravity = false;
+        auto* r = go->AddComponent<Lrocket>();
+        r->speed = 10.0f;
+        Frame();  // starts
+        const float s = r->speed;
+        world.scene().Destroy(go);
+        return s;
+    };
+    SetSpeed(0.5f);
+    pp->Paus();
+    ASSERT_EQ(world.time.timeScale, 0.0f);
+    float s = launch();
+    EXPECT_GE(s, 9.0f / 0.5f - 1e-3f) << "speed 10 × [0.9, 1.1] ÷ the kept 0.5";
+    EXPECT_LE(s, 11.0f / 0.5f + 1e-3f);
+    pm->Contin();
+    ASSERT_FLOAT_EQ(world.time.timeScale, 0.5f);
+    s = launch();
+    EXPECT_GE(s, 9.0f / 0.5f - 1e-3f);
+    EXPECT_LE(s, 11.0f / 0.5f + 1e-3f);
 }
 
 TEST_F(PauseMenuTest, PauseFillsThePanelAndHidesThePlay) {

@@ -77,6 +77,15 @@ Component* AutomationConsole::FindTarget(const json& req, std::string& error) {
     return nullptr;
 }
 
+json AutomationConsole::AccessField(const FieldInfo& fi, Component* record, const std::string& what, bool get,
+                                    const json& req) {
+    if (get) return json{{"ok", true}, {"value", fi.save(record)}};
+    if (!req.contains("value")) return Fail("\"set\" needs a \"value\"");
+    ConsoleContext ctx(m_world);
+    if (!fi.load(record, req["value"], ctx)) return Fail(what + ": " + (ctx.error.empty() ? "bad value" : ctx.error));
+    return json{{"ok", true}};
+}
+
 json AutomationConsole::Handle(const json& req) {
     if (!req.is_object() || !req.contains("cmd") || !req["cmd"].is_string())
         return Fail("expected {\"cmd\": \"...\", ...}");
@@ -98,6 +107,17 @@ json AutomationConsole::Handle(const json& req) {
                     {"real", w.time.realtimeSinceStartup}, {"timeScale", w.time.timeScale},
                     {"fixedDeltaTime", w.time.fixedDeltaTime}};
     }
+    if ((cmd == "get" || cmd == "set") && req.contains("class")) {
+        // Class-wide settings ("scenesettings.rate", "PauseMenu.gams"): no instance needed.
+        if (!req["class"].is_string()) return Fail("\"class\" must be a component type name");
+        const std::string type = req["class"].get<std::string>();
+        const TypeInfo* info = TypeRegistry::Instance().Find(type);
+        if (!info) return Fail("unknown component type \"" + type + "\"");
+        const std::string field = req.value("field", std::string());
+        const FieldInfo* fi = info->FindStaticField(field);
+        if (!fi) return Fail(type + " has no class-wide field \"" + field + "\"");
+        return AccessField(*fi, nullptr, type + "." + field, cmd == "get", req);
+    }
     if (cmd == "call" || cmd == "get" || cmd == "set") {
         std::string error;
         Component* c = FindTarget(req, error);
@@ -113,14 +133,11 @@ json AutomationConsole::Handle(const json& req) {
             return json{{"ok", true}};
         }
         const std::string field = req.value("field", std::string());
+        // An instance's own fields first, then its class's class-wide ones.
         const FieldInfo* fi = info->FindField(field);
+        if (!fi) fi = info->FindStaticField(field);
         if (!fi) return Fail(info->name + " has no field \"" + field + "\"");
-        if (cmd == "get") return json{{"ok", true}, {"value", fi->save(static_cast<Component*>(c))}};
-        if (!req.contains("value")) return Fail("\"set\" needs a \"value\"");
-        ConsoleContext ctx(w);
-        if (!fi->load(static_cast<Component*>(c), req["value"], ctx))
-            return Fail(info->name + "." + field + ": " + (ctx.error.empty() ? "bad value" : ctx.error));
-        return json{{"ok", true}};
+        return AccessField(*fi, c, info->name + "." + field, cmd == "get", req);
     }
     if (cmd == "find") {
         json list = json::array();

@@ -12,6 +12,7 @@
 namespace eng {
 
 class PrefStore;
+struct FieldInfo;
 class InputInjector;
 
 /// Drives a World from JSON lines (one request per line, one answer per line) so that end-to-end
@@ -41,6 +42,8 @@ public:
 
 private:
     Component* FindTarget(const nlohmann::json& req, std::string& error);
+    nlohmann::json AccessField(const FieldInfo& field, Component* record, const std::string& what, bool get,
+                               const nlohmann::json& req);
     World& m_world;
     std::map<std::string, Singleton> m_singletons;
     std::map<std::string, Extension> m_commands;

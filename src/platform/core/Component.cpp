@@ -29,6 +29,7 @@ void Component::SetEnabled(bool enabled) {
 int Component::StartRoutine(Routine routine) { return world().StartRoutine(*this, std::move(routine)); }
 void Component::StopRoutine(int id) { world().StopRoutine(*this, id); }
 void Component::StopAllRoutines() { world().StopRoutines(*this); }
+bool Component::IsRoutineRunning(int id) const { return id > 0 && m_owner && world().IsRoutineRunning(*this, id); }
 
 void Component::Invoke(const std::string& op, float seconds) { world().Invoke(*this, op, seconds); }
 void Component::CancelInvoke() { world().CancelInvoke(*this, nullptr); }

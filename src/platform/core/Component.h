@@ -69,6 +69,9 @@ public:
     int StartRoutine(Routine routine);
     void StopRoutine(int id);
     void StopAllRoutines();
+    /// True while routine `id` of this component has not ended (by finishing, being stopped, or its
+    /// object being hidden or removed). Ids are never reused, so a stale id reads as ended.
+    bool IsRoutineRunning(int id) const;
 
     /// Calls the registered operation `op` (no argument) after `seconds` of game time.
     void Invoke(const std::string& op, float seconds);

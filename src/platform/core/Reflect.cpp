@@ -25,6 +25,12 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
     return out;
 }
 
+const FieldInfo* TypeInfo::FindStaticField(const std::string& n) const {
+    for (const FieldInfo& f : staticFields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
 const FieldInfo* TypeInfo::FindField(const std::string& n) const {
     // Later declarations win, so a derived class can shadow an inherited field.
     for (auto it = fields.rbegin(); it != fields.rend(); ++it)

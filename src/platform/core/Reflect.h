@@ -98,8 +98,11 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>(const Component&)> clone;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    /// Class-wide (static) fields; their accessors ignore the record pointer.
+    std::vector<FieldInfo> staticFields;
 
     const FieldInfo* FindField(const std::string& n) const;
+    const FieldInfo* FindStaticField(const std::string& n) const;
     const OpInfo* FindOp(const std::string& n) const;
     /// Calls operation `op` with `arg` converted to its kind; false when unknown or not convertible.
     bool Call(Component& c, const std::string& op, const OpArg& arg = {}) const;
@@ -128,6 +131,9 @@ public:
     }
     template <class M, class C>
     TypeBuilder& Field(const char* name, M C::*member);
+    /// Registers a class-wide field (a static member), reachable by name like the instance fields.
+    template <class M>
+    TypeBuilder& StaticField(const char* name, M* variable);
     TypeBuilder& Op(const char* name, void (T::*fn)());
     TypeBuilder& Op(const char* name, void (T::*fn)(bool));
     TypeBuilder& Op(const char* name, void (T::*fn)(int));
@@ -435,6 +441,17 @@ TypeBuilder<T>& TypeBuilder<T>::Field(const char* name, M C::*member) {
     static_assert(std::is_base_of_v<C, T>, "field of another class");
     m_info.fields.push_back(detail::MakeField(
         name, member, [](void* p) { return static_cast<C*>(static_cast<T*>(static_cast<Component*>(p))); }));
+    return *this;
+}
+
+template <class T>
+template <class M>
+TypeBuilder<T>& TypeBuilder<T>::StaticField(const char* name, M* variable) {
+    FieldInfo f;
+    f.name = name;
+    f.save = [variable](const void*) { return FieldCodec<M>::Save(*variable); };
+    f.load = [variable](void*, const Json& j, LoadContext& ctx) { return FieldCodec<M>::Load(*variable, j, ctx); };
+    m_info.staticFields.push_back(std::move(f));
     return *this;
 }
 

@@ -144,6 +144,12 @@ void World::StopRoutine(Component& owner, int id) {
         }
 }
 
+bool World::IsRoutineRunning(const Component& owner, int id) const {
+    for (const auto& e : m_routines)
+        if (e.handle && !e.stop && e.id == id && e.owner.Get() == &owner) return true;
+    return false;
+}
+
 void World::StopRoutines(Component& owner) {
     for (auto& e : m_routines)
         if (e.handle && e.owner.Get() == &owner) {

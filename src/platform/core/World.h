@@ -99,6 +99,7 @@ public:
     int StartRoutine(Component& owner, Routine routine);
     void StopRoutine(Component& owner, int id);
     void StopRoutines(Component& owner);
+    bool IsRoutineRunning(const Component& owner, int id) const;
     void Invoke(Component& owner, const std::string& op, float seconds);
     void CancelInvoke(Component& owner, const std::string* op);
     bool IsInvoking(const Component& owner, const std::string& op) const;

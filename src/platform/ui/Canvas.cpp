@@ -12,7 +12,8 @@ void Canvas::Reflect(TypeBuilder<Canvas>& t) {
     t.Field("renderMode", &Canvas::renderMode)
         .Field("worldCamera", &Canvas::worldCamera)
         .Field("planeDistance", &Canvas::planeDistance)
-        .Field("sortingOrder", &Canvas::sortingOrder);
+        .Field("sortingOrder", &Canvas::sortingOrder)
+        .Field("overrideSorting", &Canvas::overrideSorting);
 }
 
 void Canvas::Awake() {
@@ -21,6 +22,7 @@ void Canvas::Awake() {
 }
 
 bool Canvas::isRootCanvas() const {
+    if (overrideSorting) return true;
     for (const Transform* t = transform().parent(); t; t = t->parent())
         if (const Canvas* c = t->gameObject().GetComponent<Canvas>(); c && c->enabled()) return false;
     return true;
@@ -28,8 +30,12 @@ bool Canvas::isRootCanvas() const {
 
 Canvas* Canvas::rootCanvas() {
     Canvas* root = this;
+    if (overrideSorting) return root;
     for (Transform* t = transform().parent(); t; t = t->parent())
-        if (Canvas* c = t->gameObject().GetComponent<Canvas>(); c && c->enabled()) root = c;
+        if (Canvas* c = t->gameObject().GetComponent<Canvas>(); c && c->enabled()) {
+            root = c;
+            if (c->overrideSorting) break;
+        }
     return root;
 }
 

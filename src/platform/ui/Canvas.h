@@ -28,12 +28,18 @@ public:
     float planeDistance = 100.0f;
     /// Canvases with a higher order are drawn later and take pointer input first.
     int sortingOrder = 0;
+    /// A canvas below another canvas normally draws as an element of the outer one; with this set it
+    /// draws and takes pointer input on its own at `sortingOrder` (a menu kept above every panel, a
+    /// look area kept under the buttons), laid out over the whole screen. Without a CanvasScaler of its
+    /// own it uses the enclosing canvas's scaler.
+    bool overrideSorting = false;
 
     /// Screen pixels per canvas unit (set from the CanvasScaler each frame; 1 without one).
     float scaleFactor() const { return m_scaleFactor; }
-    /// True when no enclosing object carries an active, enabled canvas.
+    /// True when no enclosing object carries an active, enabled canvas, or when it overrides sorting.
     bool isRootCanvas() const;
-    /// The outermost enclosing canvas (this one when it is a root).
+    /// The canvas that draws this one: the outermost enclosing canvas, stopping at the first one that
+    /// overrides sorting (this one when it is a root).
     Canvas* rootCanvas();
     const Canvas* rootCanvas() const;
     /// The camera of the root canvas when it renders through one, else null (overlay).

@@ -92,7 +92,7 @@ Vec2 RectTransform::LocalPivotPosition() const {
 
 Mat4 RectTransform::localToWorld() const {
     const RectTransform* p = parentRectTransform();
-    if (!p) return transform().localToWorldMatrix();
+    if (!p || m_placedByCanvas) return transform().localToWorldMatrix();
     const Vec2 lp = LocalPivotPosition();
     const Transform& t = transform();
     Mat4 m = glm::translate(Mat4(1.0f), Vec3(lp.x, lp.y, t.localPosition().z));
@@ -129,7 +129,7 @@ Rect RectTransform::ScreenRect() const {
 }
 
 void RectTransform::ApplyLayout(bool recursive) {
-    if (parentRectTransform()) {
+    if (parentRectTransform() && !m_placedByCanvas) {
         Transform& t = transform();
         const Vec2 lp = LocalPivotPosition();
         const Vec3 cur = t.localPosition();

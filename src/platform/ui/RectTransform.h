@@ -70,7 +70,12 @@ public:
     static void Reflect(TypeBuilder<RectTransform>& t);
 
 private:
+    friend class UiSystem;
     void ChildrenChanged();
+
+    // Set by the interface system on a nested canvas that draws on its own: it covers the screen and
+    // its Transform, not its parent's rectangle, places it.
+    bool m_placedByCanvas = false;
 
     Vec2 m_anchorMin{0.5f};
     Vec2 m_anchorMax{0.5f};

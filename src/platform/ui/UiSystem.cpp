@@ -33,6 +33,19 @@ constexpr double kRepeatDelay = 0.5;
 constexpr double kRepeatInterval = 1.0 / 30.0;
 
 bool Enabled(const Component* c) { return c && c->enabled() && !c->removed(); }
+
+// A nested canvas that overrides sorting is drawn and hit on its own, not as part of its parent.
+bool DrawsOnItsOwn(const GameObject& go) {
+    const Canvas* c = go.GetComponent<Canvas>();
+    return c && c->overrideSorting && Enabled(c);
+}
+
+// The scaler that sizes `canvas`: its own, or for a nested canvas the nearest enclosing one's.
+const CanvasScaler* ScalerOf(const Canvas& canvas) {
+    for (const Transform* t = &canvas.transform(); t; t = t->parent())
+        if (const CanvasScaler* s = t->gameObject().GetComponent<CanvasScaler>(); Enabled(s)) return s;
+    return nullptr;
+}
 }  // namespace
 
 UiSystem::UiSystem(World& world)
@@ -106,12 +119,21 @@ void UiSystem::UpdateLayout() {
         if (std::isfinite(s.x) && std::isfinite(s.y) && s.x >= 1.0f && s.y >= 1.0f) m_screen = s;
     }
     std::erase_if(m_canvases, [](const Ref<Canvas>& r) { return !r; });
-    for (Canvas* canvas : RootCanvases()) {
-        const CanvasScaler* scaler = canvas->gameObject().GetComponent<CanvasScaler>();
-        const float scale = Enabled(scaler) ? scaler->ComputeScaleFactor(m_screen) : 1.0f;
+    // Outer canvases first: laying one out places its children again, nested canvases included.
+    std::vector<Canvas*> roots = RootCanvases();
+    auto depth = [](const Canvas* c) {
+        int d = 0;
+        for (const Transform* t = c->transform().parent(); t; t = t->parent()) ++d;
+        return d;
+    };
+    std::stable_sort(roots.begin(), roots.end(), [&](const Canvas* a, const Canvas* b) { return depth(a) < depth(b); });
+    for (Canvas* canvas : roots) {
+        const CanvasScaler* scaler = ScalerOf(*canvas);
+        const float scale = scaler ? scaler->ComputeScaleFactor(m_screen) : 1.0f;
         canvas->m_scaleFactor = scale;
         RectTransform* rt = canvas->gameObject().GetComponent<RectTransform>();
         if (!rt) continue;
+        rt->m_placedByCanvas = canvas->transform().parent() != nullptr;
         const Vec2 size = m_screen / scale;
         if (rt->anchorMin() != Vec2(0.0f) || rt->anchorMax() != Vec2(0.0f)) rt->SetAnchors(Vec2(0.0f), Vec2(0.0f));
         if (rt->pivot() != Vec2(0.5f)) rt->SetPivot(Vec2(0.5f));
@@ -145,8 +167,10 @@ namespace {
 
 struct DrawWalker {
     UiDrawBuilder& b;
+    const GameObject* root = nullptr;
     void Visit(GameObject& go) {
         if (!go.activeSelf()) return;
+        if (&go != root && DrawsOnItsOwn(go)) return;
         RectTransform* rt = go.GetComponent<RectTransform>();
         const bool hadClip = b.clipping();
         const Rect oldClip = b.clipRect();
@@ -192,7 +216,7 @@ void UiSystem::BuildInto(UiDrawList& list) {
     for (Canvas* canvas : RootCanvases()) {
         b.SetCanvas(canvas->eventCamera(), canvas->scaleFactor());
         b.SetClip(false, Rect());
-        DrawWalker{b}.Visit(canvas->gameObject());
+        DrawWalker{b, &canvas->gameObject()}.Visit(canvas->gameObject());
     }
 }
 
@@ -223,9 +247,11 @@ struct HitWalker {
     Vec2 screen;
     const GameObject* camera;
     std::vector<Candidate>& out;
+    const GameObject* root = nullptr;
     int depth = 0;
     void Visit(GameObject& go, bool insideClip) {
         if (!go.activeSelf()) return;
+        if (&go != root && DrawsOnItsOwn(go)) return;
         RectTransform* rt = go.GetComponent<RectTransform>();
         if (rt) {
             Vec2 local;
@@ -253,7 +279,7 @@ std::vector<RaycastResult> UiSystem::RaycastAll(Vec2 screenPoint) const {
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         Canvas* canvas = *it;
         std::vector<Candidate> hits;
-        HitWalker w{screenPoint, canvas->eventCamera(), hits};
+        HitWalker w{screenPoint, canvas->eventCamera(), hits, &canvas->gameObject()};
         w.Visit(canvas->gameObject(), true);
         std::stable_sort(hits.begin(), hits.end(), [](const Candidate& a, const Candidate& b) { return a.depth > b.depth; });
         for (const Candidate& c : hits) {
