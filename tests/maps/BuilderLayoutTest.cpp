@@ -140,7 +140,7 @@ TEST_P(BuilderLayoutTest, ThePanelFitsAndKeepsClearOfTheGameLayout) {
     EXPECT_FALSE(Overlap(BoxOf(*Named("Status Panel")), BoxOf(*Named("Box Count"))));
     EXPECT_FALSE(Overlap(BoxOf(*Named("Status Panel")), BoxOf(*Named("Slot Bar"))));
 
-    for (const char* game : {"Freeze Toggle", "Hide Toggle", "Pause Icon", "FPS Label"}) {
+    for (const char* game : {"Freeze Toggle", "Hide Toggle", "Pause Icon", "FPS Box"}) {
         eng::GameObject* g = Named(game);
         ASSERT_NE(g, nullptr) << game;
         for (eng::GameObject* c : controls)
