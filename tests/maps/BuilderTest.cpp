@@ -344,3 +344,48 @@ TEST_F(BuilderWorld, PlayedBuildStandsAndThenBreaksUnderACharge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BuilderWorld, DesktopClicksKeysAndWheelWorkOnlyWhileBuilding) {
+    auto& input = world.AddSystem<eng::InputSystem>(false);
+    Aim({0.5f, 6, -0.5f}, {0, 0, 0});
+    auto click = [&](int button, float hold = 0.0f) {
+        input.InjectMouseButton(button, true, {640, 360});
+        Frames(1);
+        if (hold > 0.0f) Frames(static_cast<int>(hold / kStep));
+        input.InjectMouseButton(button, false, {640, 360});
+        Frames(1);
+    };
+    click(0);
+    EXPECT_TRUE(Boxes().empty()) << "the builder's interface is hidden: clicks are the game's";
+
+    menu->SetActive(true);
+    click(0);
+    ASSERT_EQ(Boxes().size(), 1u) << "left click places";
+    click(1, 0.6f);
+    EXPECT_EQ(Boxes().size(), 1u) << "a long right press only looks around";
+    click(1);
+    Frames(1);
+    EXPECT_TRUE(Boxes().empty()) << "a short right click removes";
+
+    click(0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    input.InjectKey(eng::Key::X, true);
+    Frames(1);
+    input.InjectKey(eng::Key::X, false);
+    Frames(2);
+    EXPECT_TRUE(Boxes().empty()) << "X removes";
+
+    input.InjectMouseWheel({0, 1});
+    Frames(1);
+    EXPECT_EQ(b->curMat, 1);
+    input.InjectMouseWheel({0, -1});
+    Frames(1);
+    input.InjectMouseWheel({0, -1});
+    Frames(1);
+    EXPECT_EQ(b->curMat, 7) << "wraps to the last material";
+    EXPECT_EQ(b->sDemo->sprite, "BuildMatRed");
+}
+
+}  // namespace

@@ -20,6 +20,7 @@
 #include "platform/app/LogCapture.h"
 #include "platform/audio/AudioComponents.h"
 #include "platform/content/ContentStore.h"
+#include "platform/input/InputSystem.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include "platform/physics/BoxCollider.h"
