@@ -98,7 +98,7 @@ protected:
 struct ToggleCase {
     const char* name;
     eng::Ref<eng::Toggle> PauseMenu::*toggle;
-    void (PauseMenu::*handler)(bool);
+    void (*handler)(PauseMenu&, bool);
     const char* key;
     bool flagMeansOn;
     bool (*setting)(PauseMenu&);
@@ -114,14 +114,14 @@ bool SmokeOn(PauseMenu&) { return scenesettings::SS->Smoke; }
 bool Fps60(PauseMenu& pm) { return pm.world().Service<eng::AppServices>()->TargetFrameRate() == 60; }
 
 const ToggleCase kToggles[] = {
-    {"explosion visuals", &PauseMenu::EVisTgl, &PauseMenu::ToggleVisExplosion, "NoVisExpl", false, ExplosionShown},
-    {"collision damage", &PauseMenu::CDmgTgl, &PauseMenu::ToggleCollisionDamage, "NoColDamage", false, ContactDamage},
-    {"collapses", &PauseMenu::CollapsTgl, &PauseMenu::ToggleCollapses, "NoCollapses", false, CollapsesOn},
-    {"explosion light", &PauseMenu::ExLightTgl, &PauseMenu::LightExpl, "NoLight", false, LightOn},
-    {"additional debris", &PauseMenu::addDebTgl, &PauseMenu::AdditDeb, "NoAddDeb", false, AddDebOn},
-    {"post-processing", &PauseMenu::postProcTgl, &PauseMenu::AmbientOcclusion, "NoPostProc", false, PostProcOn},
-    {"60 fps", &PauseMenu::hightFPSTgl, &PauseMenu::HightFPS, "HightFPS", true, Fps60},
-    {"smoke", &PauseMenu::smokeTgl, &PauseMenu::SmokeToggle, "NoSmoke", false, SmokeOn},
+    {"explosion visuals", &PauseMenu::EVisTgl, [](PauseMenu& m, bool on) { m.ToggleVisExplosion(on); }, "NoVisExpl", false, ExplosionShown},
+    {"collision damage", &PauseMenu::CDmgTgl, [](PauseMenu& m, bool on) { m.ToggleCollisionDamage(on); }, "NoColDamage", false, ContactDamage},
+    {"collapses", &PauseMenu::CollapsTgl, [](PauseMenu& m, bool on) { m.ToggleCollapses(on); }, "NoCollapses", false, CollapsesOn},
+    {"explosion light", &PauseMenu::ExLightTgl, [](PauseMenu& m, bool on) { m.LightExpl(on); }, "NoLight", false, LightOn},
+    {"additional debris", &PauseMenu::addDebTgl, [](PauseMenu& m, bool on) { m.AdditDeb(on); }, "NoAddDeb", false, AddDebOn},
+    {"post-processing", &PauseMenu::postProcTgl, [](PauseMenu& m, bool on) { m.AmbientOcclusion(on); }, "NoPostProc", false, PostProcOn},
+    {"60 fps", &PauseMenu::hightFPSTgl, [](PauseMenu& m, bool on) { m.HightFPS(on); }, "HightFPS", true, Fps60},
+    {"smoke", &PauseMenu::smokeTgl, [](PauseMenu& m, bool on) { m.SmokeToggle(on); }, "NoSmoke", false, SmokeOn},
 };
 
 TEST_F(SettingsPanelTest, FirstStartRestoresTheDefaultsAndTurnsContactDamageOn) {
@@ -157,7 +157,7 @@ TEST_F(SettingsPanelTest, EveryToggleKeepsItsFlagByTheConvention) {
     for (const ToggleCase& c : kToggles) {
         SCOPED_TRACE(c.name);
         for (bool on : {false, true, true, false, false}) {
-            (pm->*c.handler)(on);
+            c.handler(*pm, on);
             EXPECT_EQ(c.setting(*pm), on);
             EXPECT_EQ(Flag(c.key), on == c.flagMeansOn);
             if (Flag(c.key)) {
@@ -381,17 +381,24 @@ TEST_F(SettingsPanelTest, ValuesThatAreNotFiniteAreRefusedWithALogLine) {
     const float fov = Camera()->fieldOfView;
     const struct {
         const char* op;
-        void (PauseMenu::*handler)(float);
-    } handlers[] = {{"DebrisLimit", &PauseMenu::DebrisLimit}, {"SliderGravity", &PauseMenu::SliderGravity},
-                    {"DebriesAmount", &PauseMenu::DebriesAmount}, {"GameSpeed", &PauseMenu::GameSpeed},
-                    {"FXvol", &PauseMenu::FXvol}, {"Scatter", &PauseMenu::Scatter},
-                    {"Musvol", &PauseMenu::Musvol}, {"FOV", &PauseMenu::FOV},
-                    {"Sensetivity", &PauseMenu::Sensetivity}, {"MasterVol", &PauseMenu::MasterVol}};
+        void (*handler)(PauseMenu&, float);
+    } handlers[] = {
+        {"DebrisLimit", [](PauseMenu& m, float v) { m.DebrisLimit(v); }},
+        {"SliderGravity", [](PauseMenu& m, float v) { m.SliderGravity(v); }},
+        {"DebriesAmount", [](PauseMenu& m, float v) { m.DebriesAmount(v); }},
+        {"GameSpeed", [](PauseMenu& m, float v) { m.GameSpeed(v); }},
+        {"FXvol", [](PauseMenu& m, float v) { m.FXvol(v); }},
+        {"Scatter", [](PauseMenu& m, float v) { m.Scatter(v); }},
+        {"Musvol", [](PauseMenu& m, float v) { m.Musvol(v); }},
+        {"FOV", [](PauseMenu& m, float v) { m.FOV(v); }},
+        {"Sensetivity", [](PauseMenu& m, float v) { m.Sensetivity(v); }},
+        {"MasterVol", [](PauseMenu& m, float v) { m.MasterVol(v); }},
+    };
     const std::vector<std::string> keysBefore = prefs->Keys();
     for (const auto& h : handlers) {
         for (float bad : {kNaN, std::numeric_limits<float>::infinity()}) {
             eng::LogCapture log(eng::LogChannel::Debug);
-            (pm->*h.handler)(bad);
+            h.handler(*pm, bad);
             EXPECT_TRUE(log.Contains(h.op)) << h.op << " logs the refusal";
         }
     }
