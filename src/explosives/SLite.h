@@ -71,10 +71,10 @@ public:
     const std::string& countText() const { return *m_countText; }
 
     static void Reflect(eng::TypeBuilder<SLite>& t) {
-        t.Field("launchPrefab", &SLite::launchPrefab)
+        t.TemplateField("launchPrefab", &SLite::launchPrefab)
             .Field("useType", &SLite::useType)
             .Field("scat", &SLite::scat)
-            .Field("shotAU", &SLite::shotAU)
+            .TemplateField("shotAU", &SLite::shotAU)
             .Field("bombsT", &SLite::bombsT)
             .Field("autotgl", &SLite::autotgl)
             .Field("autotime", &SLite::autotime)

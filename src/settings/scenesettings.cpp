@@ -178,7 +178,7 @@ void scenesettings::LimitUpdate() {
 
 void scenesettings::Reflect(eng::TypeBuilder<scenesettings>& t) {
     t.Order(-1000)
-        .Field("stoneImpact", &scenesettings::stoneImpact)
+        .TemplateField("stoneImpact", &scenesettings::stoneImpact)
         .Field("ExplMult", &scenesettings::ExplMult)
         .Field("ProDest", &scenesettings::ProDest)
         .Field("Collapses", &scenesettings::Collapses)

@@ -1,8 +1,12 @@
 #include "platform/automation/AutomationConsole.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <istream>
 #include <ostream>
+
+#include <spdlog/spdlog.h>
 
 #include "platform/core/LocalClock.h"
 #include "platform/core/Reflect.h"
@@ -46,25 +50,95 @@ private:
 
 json Vec(Vec3 v) { return json::array({v.x, v.y, v.z}); }
 
+// Typed access to request fields: a field of the wrong type or out of range is a refusal with a
+// reason, never an exception or a wrapped value.
+struct Fields {
+    const json& req;
+    std::string error;
+
+    bool String(const char* name, std::string& out, bool required) {
+        auto it = req.find(name);
+        if (it == req.end()) {
+            if (required) error = std::string("needs a \"") + name + "\"";
+            return !required;
+        }
+        if (!it->is_string()) return error = std::string("\"") + name + "\" must be a string", false;
+        out = it->get<std::string>();
+        return true;
+    }
+    template <class T>
+    bool Integer(const char* name, T& out, T lo, T hi) {
+        auto it = req.find(name);
+        if (it == req.end()) return true;
+        T v{};
+        if (!it->is_number() || !IntegerFromJson(*it, v) || v < lo || v > hi)
+            return error = std::string("\"") + name + "\" must be a whole number from " + std::to_string(lo) +
+                           " to " + std::to_string(hi),
+                   false;
+        out = v;
+        return true;
+    }
+    bool Number(const char* name, double& out, double lo, double hi) {
+        auto it = req.find(name);
+        if (it == req.end()) return true;
+        double v = 0;
+        if (!FiniteFromJson(*it, v) || v < lo || v > hi)
+            return error = std::string("\"") + name + "\" must be a number from " + std::to_string(lo) + " to " +
+                           std::to_string(hi),
+                   false;
+        out = v;
+        return true;
+    }
+};
+
+json TimeAnswer(const World& w) {
+    return json{{"ok", true},        {"frame", w.time.frameCount}, {"time", w.time.time},
+                {"real", w.time.realtimeSinceStartup}, {"timeScale", w.time.timeScale},
+                {"fixedDeltaTime", w.time.fixedDeltaTime}};
+}
+
+// Nesting depth of a JSON text, counted on brackets outside strings; stops counting past `limit`.
+int NestingDepth(const std::string& text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if ((c == ']' || c == '}') && depth > 0) --depth;
+    }
+    return deepest;
+}
+
 }  // namespace
 
 Component* AutomationConsole::FindTarget(const json& req, std::string& error) {
-    const std::string type = req.value("component", std::string());
+    Fields f{req};
+    std::string type, single, object, tag;
+    if (!f.String("component", type, false) || !f.String("single", single, false) ||
+        !f.String("object", object, false) || !f.String("tag", tag, false))
+        return error = f.error, nullptr;
     if (req.contains("single")) {
-        if (!req["single"].is_string()) return error = "\"single\" must be a name", nullptr;
-        auto it = m_singletons.find(req["single"].get<std::string>());
-        if (it == m_singletons.end()) return error = "no published instance \"" + req["single"].get<std::string>() + "\"", nullptr;
+        auto it = m_singletons.find(single);
+        if (it == m_singletons.end()) return error = "no published instance \"" + single + "\"", nullptr;
         Component* c = it->second();
         if (!c) error = "instance \"" + it->first + "\" is not published right now";
         return c;
     }
     GameObject* go = nullptr;
-    if (req.contains("object") && req["object"].is_string()) {
-        go = m_world.scene().Find(req["object"].get<std::string>());
-        if (!go) return error = "no active object named \"" + req["object"].get<std::string>() + "\"", nullptr;
-    } else if (req.contains("tag") && req["tag"].is_string()) {
-        go = m_world.scene().FindWithTag(req["tag"].get<std::string>());
-        if (!go) return error = "no active object tagged \"" + req["tag"].get<std::string>() + "\"", nullptr;
+    if (req.contains("object")) {
+        go = m_world.scene().Find(object);
+        if (!go) return error = "no active object named \"" + object + "\"", nullptr;
+    } else if (req.contains("tag")) {
+        go = m_world.scene().FindWithTag(tag);
+        if (!go) return error = "no active object tagged \"" + tag + "\"", nullptr;
     } else {
         return error = "name the target with \"single\", \"object\" or \"tag\"", nullptr;
     }
@@ -91,29 +165,33 @@ json AutomationConsole::Handle(const json& req) {
         return Fail("expected {\"cmd\": \"...\", ...}");
     const std::string cmd = req["cmd"].get<std::string>();
     World& w = m_world;
+    Fields f{req};
 
     if (cmd == "step") {
-        const int frames = req.value("frames", 1);
-        const double dt = req.value("dt", 1.0 / 60.0);
-        if (frames < 0 || frames > 1000000 || !std::isfinite(dt) || dt < 0 || dt > 10)
-            return Fail("frames must be 0..1000000 and dt 0..10 seconds");
-        w.RunFrames(frames, static_cast<float>(dt));
-        return json{{"ok", true},        {"frame", w.time.frameCount}, {"time", w.time.time},
-                    {"real", w.time.realtimeSinceStartup}, {"timeScale", w.time.timeScale},
-                    {"fixedDeltaTime", w.time.fixedDeltaTime}};
+        int frames = 1;
+        double dt = 1.0 / 60.0;
+        if (!f.Integer("frames", frames, 0, std::numeric_limits<int>::max()) || !f.Number("dt", dt, 0.0, 10.0))
+            return Fail(f.error);
+        // One request runs a bounded amount of work so the console stays responsive.
+        const int run = std::min(frames, kMaxStepFrames);
+        w.RunFrames(run, static_cast<float>(dt));
+        json out = TimeAnswer(w);
+        if (run < frames) {
+            out["stepped"] = run;
+            out["capped"] = "at most " + std::to_string(kMaxStepFrames) + " frames per request; ran " +
+                            std::to_string(run) + " of " + std::to_string(frames);
+        }
+        return out;
     }
-    if (cmd == "time") {
-        return json{{"ok", true},        {"frame", w.time.frameCount}, {"time", w.time.time},
-                    {"real", w.time.realtimeSinceStartup}, {"timeScale", w.time.timeScale},
-                    {"fixedDeltaTime", w.time.fixedDeltaTime}};
-    }
+    if (cmd == "time") return TimeAnswer(w);
     if ((cmd == "get" || cmd == "set") && req.contains("class")) {
         // Class-wide settings ("scenesettings.rate", "PauseMenu.gams"): no instance needed.
         if (!req["class"].is_string()) return Fail("\"class\" must be a component type name");
         const std::string type = req["class"].get<std::string>();
         const TypeInfo* info = TypeRegistry::Instance().Find(type);
         if (!info) return Fail("unknown component type \"" + type + "\"");
-        const std::string field = req.value("field", std::string());
+        std::string field;
+        if (!f.String("field", field, true)) return Fail(f.error);
         const FieldInfo* fi = info->FindStaticField(field);
         if (!fi) return Fail(type + " has no class-wide field \"" + field + "\"");
         return AccessField(*fi, nullptr, type + "." + field, cmd == "get", req);
@@ -125,14 +203,17 @@ json AutomationConsole::Handle(const json& req) {
         const TypeInfo* info = c->type();
         if (!info) return Fail("the component is not registered");
         if (cmd == "call") {
-            const std::string op = req.value("op", std::string());
+            std::string op;
+            if (!f.String("op", op, true)) return Fail(f.error);
             const OpInfo* oi = info->FindOp(op);
             if (!oi) return Fail(info->name + " has no operation \"" + op + "\"");
-            OpArg arg = req.contains("arg") ? ArgFromJson(req["arg"]) : OpArg{};
+            OpArg arg;
+            if (req.contains("arg") && !ArgFromJson(req["arg"], arg, error)) return Fail(error);
             if (!info->Call(*c, op, arg)) return Fail("argument does not fit " + info->name + "." + op);
             return json{{"ok", true}};
         }
-        const std::string field = req.value("field", std::string());
+        std::string field;
+        if (!f.String("field", field, true)) return Fail(f.error);
         // An instance's own fields first, then its class's class-wide ones.
         const FieldInfo* fi = info->FindField(field);
         if (!fi) fi = info->FindStaticField(field);
@@ -142,10 +223,12 @@ json AutomationConsole::Handle(const json& req) {
     if (cmd == "find") {
         json list = json::array();
         std::vector<GameObject*> objs;
-        if (req.contains("tag") && req["tag"].is_string())
-            objs = w.scene().FindGameObjectsWithTag(req["tag"].get<std::string>());
-        else if (req.contains("name") && req["name"].is_string()) {
-            if (GameObject* go = w.scene().Find(req["name"].get<std::string>())) objs.push_back(go);
+        std::string tag, name;
+        if (!f.String("tag", tag, false) || !f.String("name", name, false)) return Fail(f.error);
+        if (req.contains("tag"))
+            objs = w.scene().FindGameObjectsWithTag(tag);
+        else if (req.contains("name")) {
+            if (GameObject* go = w.scene().Find(name)) objs.push_back(go);
         } else
             return Fail("\"find\" needs a \"tag\" or a \"name\"");
         for (GameObject* go : objs)
@@ -154,32 +237,52 @@ json AutomationConsole::Handle(const json& req) {
         return json{{"ok", true}, {"count", list.size()}, {"objects", list}};
     }
     if (cmd == "count") {
-        if (!req.contains("tag") || !req["tag"].is_string()) return Fail("\"count\" needs a \"tag\"");
-        return json{{"ok", true}, {"count", w.scene().CountWithTag(req["tag"].get<std::string>())}};
+        std::string tag;
+        if (!f.String("tag", tag, true)) return Fail("\"count\" " + f.error);
+        return json{{"ok", true}, {"count", w.scene().CountWithTag(tag)}};
     }
     if (cmd == "load") {
-        if (!req.contains("index") || !req["index"].is_number_integer()) return Fail("\"load\" needs an \"index\"");
+        int index = -1;
+        if (!req.contains("index")) return Fail("\"load\" needs an \"index\"");
+        if (!f.Integer("index", index, 0, std::numeric_limits<int>::max())) return Fail(f.error);
         std::string error;
-        if (!w.LoadSceneNow(req["index"].get<int>(), &error)) return Fail(error);
+        if (!w.LoadSceneNow(index, &error)) return Fail(error);
         return json{{"ok", true}, {"scene", w.activeSceneIndex()}};
     }
     if (cmd.rfind("pref.", 0) == 0) {
         PrefStore* prefs = w.Service<PrefStore>();
         if (!prefs) return Fail("no preference store");
-        const std::string key = req.value("key", std::string());
         if (cmd == "pref.keys") return json{{"ok", true}, {"keys", prefs->Keys()}};
-        if (!req.contains("key") || !req["key"].is_string()) return Fail("\"" + cmd + "\" needs a \"key\"");
+        std::string key, kind;
+        if (!f.String("key", key, true) || !f.String("kind", kind, false)) return Fail("\"" + cmd + "\" " + f.error);
+        // Writes to a store that lives in memory only succeed but end with the game: say so.
+        auto written = [prefs](bool ok) {
+            if (!ok) return Fail("the store refused the write");
+            json out{{"ok", true}, {"persisted", prefs->IsPersistent()}};
+            if (!prefs->IsPersistent()) out["warning"] = "preferences are not kept: " + prefs->NotKeptReason();
+            return out;
+        };
         if (cmd == "pref.has") return json{{"ok", true}, {"value", prefs->HasKey(key)}};
-        if (cmd == "pref.delete") {
-            prefs->DeleteKey(key);
-            return json{{"ok", true}};
-        }
-        const std::string kind = req.value("kind", std::string());
+        if (cmd == "pref.delete") return written(prefs->DeleteKey(key));
         if (cmd == "pref.get") {
-            if (kind == "int") return json{{"ok", true}, {"value", prefs->GetInt(key, req.value("default", 0))}};
-            if (kind == "float") return json{{"ok", true}, {"value", prefs->GetFloat(key, req.value("default", 0.0f))}};
-            if (kind == "string")
-                return json{{"ok", true}, {"value", prefs->GetString(key, req.value("default", std::string()))}};
+            if (kind == "int") {
+                int def = 0;
+                if (!f.Integer("default", def, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+                    return Fail(f.error);
+                return json{{"ok", true}, {"value", prefs->GetInt(key, def)}};
+            }
+            if (kind == "float") {
+                double def = 0;
+                const double big = std::numeric_limits<float>::max();
+                if (!f.Number("default", def, -big, big)) return Fail(f.error);
+                return json{{"ok", true}, {"value", prefs->GetFloat(key, static_cast<float>(def))}};
+            }
+            if (kind == "string") {
+                std::string def;
+                if (!f.String("default", def, false)) return Fail(f.error);
+                return json{{"ok", true}, {"value", prefs->GetString(key, def)}};
+            }
+            if (!kind.empty()) return Fail("\"kind\" must be int, float or string");
             // Without a kind: whatever the key holds.
             switch (prefs->KindOf(key)) {
                 case PrefKind::Int: return json{{"ok", true}, {"kind", "int"}, {"value", prefs->GetInt(key)}};
@@ -191,12 +294,22 @@ json AutomationConsole::Handle(const json& req) {
         if (cmd == "pref.set") {
             if (!req.contains("value")) return Fail("\"pref.set\" needs a \"value\"");
             const json& v = req["value"];
-            bool ok = false;
-            if (kind == "int" && v.is_number_integer()) ok = prefs->SetInt(key, v.get<int>());
-            else if (kind == "float" && v.is_number()) ok = prefs->SetFloat(key, v.get<float>());
-            else if (kind == "string" && v.is_string()) ok = prefs->SetString(key, v.get<std::string>());
-            else return Fail("\"kind\" must be int, float or string and match the value");
-            return ok ? json{{"ok", true}} : Fail("the store refused the write");
+            if (kind == "int") {
+                int i = 0;
+                if (!v.is_number() || !IntegerFromJson(v, i))
+                    return Fail("an int value must be a whole number from -2147483648 to 2147483647");
+                return written(prefs->SetInt(key, i));
+            }
+            if (kind == "float") {
+                float x = 0;
+                if (!FiniteFromJson(v, x)) return Fail("a float value must be a finite number within float range");
+                return written(prefs->SetFloat(key, x));
+            }
+            if (kind == "string") {
+                if (!v.is_string()) return Fail("a string value must be a string");
+                return written(prefs->SetString(key, v.get<std::string>()));
+            }
+            return Fail("\"kind\" must be int, float or string");
         }
     }
     if (cmd == "clock") {
@@ -211,8 +324,8 @@ json AutomationConsole::Handle(const json& req) {
                 if (!v.is_array() || v.size() != 6) return Fail("\"set\" must be [year,month,day,hour,minute,second]");
                 int f[6];
                 for (size_t i = 0; i < 6; ++i) {
-                    if (!v[i].is_number_integer()) return Fail("\"set\" entries must be integers");
-                    const auto n = v[i].get<long long>();
+                    long long n = 0;
+                    if (!v[i].is_number_integer() || !IntegerFromJson(v[i], n)) return Fail("\"set\" entries must be integers");
                     if (n < -100000 || n > 100000) return Fail("\"set\" entry out of range");
                     f[i] = static_cast<int>(n);
                 }
@@ -238,15 +351,23 @@ json AutomationConsole::Handle(const json& req) {
 }
 
 std::string AutomationConsole::HandleLine(const std::string& line) {
-    json req = json::parse(line, nullptr, false);
     json out;
-    if (req.is_discarded()) {
+    if (NestingDepth(line, kMaxDepth) > kMaxDepth) {
+        out = Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    } else if (json req = json::parse(line, nullptr, false); req.is_discarded()) {
         out = Fail("not valid JSON");
     } else {
-        out = Handle(req);
+        // The handlers check what they read; this is the last guard so that no request ends the
+        // console (a command added later, or an extension, may read a field unchecked).
+        try {
+            out = Handle(req);
+        } catch (const std::exception& e) {
+            out = Fail(std::string("request not understood: ") + e.what());
+        }
         if (req.is_object() && req.contains("id")) out["id"] = req["id"];
     }
-    return out.dump();
+    // Strings read from the request are echoed; invalid UTF-8 in them is replaced, not thrown on.
+    return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void AutomationConsole::Run(std::istream& in, std::ostream& out) {
@@ -254,6 +375,11 @@ void AutomationConsole::Run(std::istream& in, std::ostream& out) {
     while (!m_quit && !m_world.quitRequested && std::getline(in, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         out << HandleLine(line) << '\n' << std::flush;
+        if (!out) {
+            spdlog::warn("automation: standard output was closed; ending the session");
+            m_outputLost = true;
+            break;
+        }
     }
 }
 

@@ -24,6 +24,11 @@ public:
     /// Hook for commands the engine layer does not know (input injection, screenshots, ...).
     using Extension = std::function<nlohmann::json(const nlohmann::json& request)>;
 
+    /// Most frames one "step" request runs; a larger count is cut to this and the answer says so.
+    static constexpr int kMaxStepFrames = 10000;
+    /// Deepest nesting of arrays and objects a request may have.
+    static constexpr int kMaxDepth = 64;
+
     explicit AutomationConsole(World& world) : m_world(world) {}
 
     /// Publishes a single instance under `name` (for example "scenesettings.SS").
@@ -39,6 +44,8 @@ public:
     void Run(std::istream& in, std::ostream& out);
 
     bool quit() const { return m_quit; }
+    /// True when Run ended because the answers could no longer be written.
+    bool outputLost() const { return m_outputLost; }
 
 private:
     Component* FindTarget(const nlohmann::json& req, std::string& error);
@@ -48,6 +55,7 @@ private:
     std::map<std::string, Singleton> m_singletons;
     std::map<std::string, Extension> m_commands;
     bool m_quit = false;
+    bool m_outputLost = false;
 };
 
 }  // namespace eng

@@ -69,7 +69,8 @@ bool CoerceArg(const OpArg& in, ArgKind kind, OpArg& out) {
             if (auto* i = std::get_if<int>(&in)) return out = *i, true;
             if (auto* b = std::get_if<bool>(&in)) return out = (*b ? 1 : 0), true;
             if (auto* f = std::get_if<float>(&in)) {
-                if (!std::isfinite(*f)) return false;
+                // Truncates toward zero; values outside int are refused (the cast would be undefined).
+                if (!std::isfinite(*f) || *f <= -2147483904.0f || *f >= 2147483648.0f) return false;
                 return out = static_cast<int>(*f), true;
             }
             if (auto* s = std::get_if<std::string>(&in)) {
@@ -86,7 +87,7 @@ bool CoerceArg(const OpArg& in, ArgKind kind, OpArg& out) {
             if (auto* s = std::get_if<std::string>(&in)) {
                 float v = 0;
                 auto [p, ec] = std::from_chars(s->data(), s->data() + s->size(), v);
-                if (ec != std::errc() || p != s->data() + s->size()) return false;
+                if (ec != std::errc() || p != s->data() + s->size() || !std::isfinite(v)) return false;
                 return out = v, true;
             }
             return false;
@@ -100,12 +101,27 @@ bool CoerceArg(const OpArg& in, ArgKind kind, OpArg& out) {
     return false;
 }
 
+bool ArgFromJson(const Json& j, OpArg& out, std::string& error) {
+    if (j.is_null()) return out = std::monostate{}, true;
+    if (j.is_boolean()) return out = j.get<bool>(), true;
+    if (j.is_number_integer()) {
+        int i = 0;
+        if (!IntegerFromJson(j, i)) return error = "integer argument outside -2147483648..2147483647", false;
+        return out = i, true;
+    }
+    if (j.is_number()) {
+        float f = 0;
+        if (!FiniteFromJson(j, f)) return error = "number argument not finite or outside float range", false;
+        return out = f, true;
+    }
+    if (j.is_string()) return out = j.get<std::string>(), true;
+    return error = "argument must be null, a boolean, a number or a string", false;
+}
+
 OpArg ArgFromJson(const Json& j) {
-    if (j.is_boolean()) return j.get<bool>();
-    if (j.is_number_integer()) return j.get<int>();
-    if (j.is_number()) return j.get<float>();
-    if (j.is_string()) return j.get<std::string>();
-    return std::monostate{};
+    OpArg out;
+    std::string error;
+    return ArgFromJson(j, out, error) ? out : OpArg{};
 }
 
 Json FieldCodec<Ref<GameObject>>::Save(const Ref<GameObject>& r) {
@@ -119,14 +135,15 @@ bool FieldCodec<Ref<GameObject>>::Load(Ref<GameObject>& r, const Json& j, LoadCo
         r = nullptr;
         return true;
     }
+    // A reference that does not resolve leaves the field as it was.
     if (j.is_object() && j.size() == 1 && j.contains("ref") && j["ref"].is_string()) {
         GameObject* go = ctx.ResolveLocal(j["ref"].get<std::string>());
-        r = go;
+        if (go) r = go;
         return go != nullptr;
     }
     if (j.is_object() && j.size() == 1 && j.contains("template") && j["template"].is_string()) {
         GameObject* go = ctx.ResolveTemplate(j["template"].get<std::string>());
-        r = go;
+        if (go) r = go;
         return go != nullptr;
     }
     ctx.Error(R"(expected null, {"ref": "<id>"} or {"template": "<name>"})");

@@ -17,6 +17,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,7 +88,10 @@ struct OpInfo {
 /// Converts an argument to the kind an operation takes (numbers and bools convert among themselves,
 /// strings parse); false when it cannot.
 bool CoerceArg(const OpArg& in, ArgKind kind, OpArg& out);
-/// Reads an operation argument from JSON (null, bool, number or string).
+/// Reads an operation argument from JSON (null, bool, number or string); an integer outside int, a
+/// number outside float or any other JSON value is refused with the reason in `error`.
+bool ArgFromJson(const Json& j, OpArg& out, std::string& error);
+/// As above; a refused value gives no argument (which no operation taking one accepts).
 OpArg ArgFromJson(const Json& j);
 
 /// Everything the engine knows about a registered component class.
@@ -134,6 +139,10 @@ public:
     /// Registers a class-wide field (a static member), reachable by name like the instance fields.
     template <class M>
     TypeBuilder& StaticField(const char* name, M* variable);
+    /// A reference field (or list of them) that holds templates: it takes {"template": ...} or null,
+    /// never an object of the scene or file, so instantiating it copies a template only.
+    template <class M, class C>
+    TypeBuilder& TemplateField(const char* name, M C::*member);
     TypeBuilder& Op(const char* name, void (T::*fn)());
     TypeBuilder& Op(const char* name, void (T::*fn)(bool));
     TypeBuilder& Op(const char* name, void (T::*fn)(int));
@@ -173,6 +182,52 @@ private:
 
 // ---- codecs -------------------------------------------------------------------------------------
 
+/// Reads a JSON integer into T when it fits; false (and nothing written) when it does not.
+template <class T>
+bool IntegerFromJson(const Json& j, T& out) {
+    static_assert(std::is_integral_v<T>);
+    using L = std::numeric_limits<T>;
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(L::max())) return false;
+        out = static_cast<T>(u);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        const auto i = j.get<std::int64_t>();
+        if constexpr (std::is_unsigned_v<T>) {
+            if (i < 0 || static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(L::max())) return false;
+        } else {
+            if (i < static_cast<std::int64_t>(L::min()) || i > static_cast<std::int64_t>(L::max())) return false;
+        }
+        out = static_cast<T>(i);
+        return true;
+    }
+    if (j.is_number_float()) {
+        // A whole number written with a fraction part or an exponent ("2.0", "1e3").
+        const double d = j.get<double>();
+        if (!std::isfinite(d) || std::floor(d) != d) return false;
+        // Bounds as doubles: min is a power of two (exact); max + 1 likewise, so compare below it.
+        const double lo = static_cast<double>(L::min());
+        const double hiExclusive = static_cast<double>(L::max() / 2 + 1) * 2.0;
+        if (d < lo || d >= hiExclusive) return false;
+        out = static_cast<T>(d);
+        return true;
+    }
+    return false;
+}
+
+/// Reads a finite JSON number that fits in float T (float or double); false otherwise.
+template <class T>
+bool FiniteFromJson(const Json& j, T& out) {
+    static_assert(std::is_floating_point_v<T>);
+    if (!j.is_number()) return false;
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) return false;
+    out = static_cast<T>(d);
+    return true;
+}
+
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static Json Save(const T& v) { return v; }
@@ -182,23 +237,20 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
             return false;
         }
         if constexpr (std::is_integral_v<T>) {
-            if (j.is_number_float()) {
-                const double d = j.get<double>();
-                if (std::floor(d) != d) {
-                    ctx.Error("expected a whole number");
-                    return false;
-                }
-                v = static_cast<T>(d);
-                return true;
-            }
-            v = j.get<T>();
-        } else {
-            const double d = j.get<double>();
-            if (!std::isfinite(d)) {
-                ctx.Error("expected a finite number");
+            if (j.is_number_float() && std::floor(j.get<double>()) != j.get<double>()) {
+                ctx.Error("expected a whole number");
                 return false;
             }
-            v = static_cast<T>(d);
+            if (!IntegerFromJson(j, v)) {
+                ctx.Error("expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                          std::to_string(std::numeric_limits<T>::max()));
+                return false;
+            }
+        } else {
+            if (!FiniteFromJson(j, v)) {
+                ctx.Error("expected a finite number within the field's range");
+                return false;
+            }
         }
         return true;
     }
@@ -213,7 +265,8 @@ struct FieldCodec<bool> {
             return true;
         }
         if (j.is_number_integer()) {
-            v = j.get<int>() != 0;
+            // Any integer: zero is false (read without narrowing, so 2^32 is true).
+            v = j.is_number_unsigned() ? j.get<std::uint64_t>() != 0 : j.get<std::int64_t>() != 0;
             return true;
         }
         ctx.Error("expected true or false");
@@ -225,11 +278,12 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static Json Save(const T& v) { return static_cast<long long>(v); }
     static bool Load(T& v, const Json& j, LoadContext& ctx) {
-        if (!j.is_number_integer()) {
-            ctx.Error("expected an integer");
+        std::underlying_type_t<T> raw{};
+        if (!j.is_number_integer() || !IntegerFromJson(j, raw)) {
+            ctx.Error("expected an integer of the enumeration");
             return false;
         }
-        v = static_cast<T>(j.get<long long>());
+        v = static_cast<T>(raw);
         return true;
     }
 };
@@ -253,13 +307,14 @@ bool LoadFloats(float* out, const Json& j, LoadContext& ctx) {
         ctx.Error("expected an array of " + std::to_string(N) + " numbers");
         return false;
     }
+    float read[N];
     for (int i = 0; i < N; ++i) {
-        if (!j[i].is_number() || !std::isfinite(j[i].get<double>())) {
+        if (!FiniteFromJson(j[i], read[i])) {
             ctx.Error("expected an array of " + std::to_string(N) + " finite numbers");
             return false;
         }
-        out[i] = j[i].get<float>();
     }
+    for (int i = 0; i < N; ++i) out[i] = read[i];
     return true;
 }
 
@@ -441,6 +496,36 @@ TypeBuilder<T>& TypeBuilder<T>::Field(const char* name, M C::*member) {
     static_assert(std::is_base_of_v<C, T>, "field of another class");
     m_info.fields.push_back(detail::MakeField(
         name, member, [](void* p) { return static_cast<C*>(static_cast<T*>(static_cast<Component*>(p))); }));
+    return *this;
+}
+
+namespace detail {
+// Passes everything through to the loader's context except references to objects of the file or scene.
+class TemplatesOnlyContext : public LoadContext {
+public:
+    explicit TemplatesOnlyContext(LoadContext& inner) : m_inner(inner) {}
+    GameObject* ResolveLocal(const std::string& id) override {
+        m_inner.Error("takes templates only ({\"template\": \"<name>\"}), not the object \"" + id + "\"");
+        return nullptr;
+    }
+    GameObject* ResolveTemplate(const std::string& name) override { return m_inner.ResolveTemplate(name); }
+    MaterialPtr ResolveMaterial(const std::string& name) override { return m_inner.ResolveMaterial(name); }
+    void Error(const std::string& message) override { m_inner.Error(message); }
+
+private:
+    LoadContext& m_inner;
+};
+}  // namespace detail
+
+template <class T>
+template <class M, class C>
+TypeBuilder<T>& TypeBuilder<T>::TemplateField(const char* name, M C::*member) {
+    Field(name, member);
+    FieldInfo& f = m_info.fields.back();
+    f.load = [load = f.load](void* p, const Json& j, LoadContext& ctx) {
+        detail::TemplatesOnlyContext only(ctx);
+        return load(p, j, only);
+    };
     return *this;
 }
 
