@@ -11,6 +11,7 @@ enum class ExitCode : int {
     Screenshot = 5,  ///< the screenshot could not be written
     Bench = 6,       ///< the benchmark could not run
     DataDir = 7,     ///< the data directory given with --data-dir cannot be used
+    Soak = 8,        ///< the soak found a fault: memory growth, a body out of the world, a non-finite position, a logged error
 };
 
 constexpr int ToInt(ExitCode c) { return static_cast<int>(c); }

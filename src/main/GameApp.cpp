@@ -10,6 +10,7 @@
 
 #include "DemolitionBench.h"
 #include "GameRegistration.h"
+#include "Soak.h"
 #include "platform/app/InstallLayout.h"
 #include "platform/automation/AutomationConsole.h"
 #include "platform/online/OnlineConfig.h"
@@ -26,7 +27,8 @@ bool GameApp::Init() {
 
     std::string dataDir = m_options.dataDir;
     if (dataDir.empty()) {
-        dataDir = eng::DefaultDataDir("quarry-works", "rubble");
+        // A soak changes settings as it plays; without a folder of its own it keeps them in memory.
+        if (m_options.soakMinutes <= 0) dataDir = eng::DefaultDataDir("quarry-works", "rubble");
     } else {
         // A folder the player named must be usable; the default one may fail (settings stay in memory).
         std::error_code ec;
@@ -39,7 +41,10 @@ bool GameApp::Init() {
     }
     const std::string prefsPath = dataDir.empty() ? std::string() : dataDir + "/" + eng::PrefStore::kDefaultFileName;
     m_prefs = std::make_unique<eng::PrefStore>(prefsPath);
-    spdlog::info("settings are stored in {}", prefsPath.empty() ? "memory (no data directory)" : prefsPath);
+    if (m_prefs->IsPersistent())
+        spdlog::info("settings are stored in {}", prefsPath);
+    else
+        spdlog::warn("settings are kept in memory until the game quits: {}", m_prefs->NotKeptReason());
 
     m_world.SetService<eng::PrefStore>(m_prefs.get());
     m_world.SetService<eng::AppServices>(&m_app);
@@ -98,6 +103,8 @@ bool GameApp::Init() {
 
 int GameApp::Run() {
     if (m_options.bench) return RunDemolitionBench(*this) == 0 ? ToInt(ExitCode::Ok) : ToInt(ExitCode::Bench);
+    if (m_options.soakMinutes > 0)
+        return RunSoak(*this, m_options.soakMinutes) == 0 ? ToInt(ExitCode::Ok) : ToInt(ExitCode::Soak);
     if (m_options.automation) return RunAutomation();
     return RunLoop();
 }

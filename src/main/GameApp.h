@@ -19,6 +19,7 @@ struct GameOptions {
     bool fullscreen = false;
     bool automation = false;
     bool bench = false;
+    double soakMinutes = 0;  ///< above 0: play by itself for this long (headless) and report
     int width = 1280;
     int height = 720;
     std::string screenshot;  ///< write a PNG after `frames` frames, then quit

@@ -1,4 +1,6 @@
 // The game's executable: parses the command line and runs the game.
+#include <csignal>
+
 #include <CLI/CLI.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -22,9 +24,11 @@ int main(int argc, char** argv) {
     cli.add_flag("--automation", o.automation, "read JSON commands on standard input (see README)");
     cli.add_option("--screenshot", o.screenshot, "write a PNG after --frames frames and quit");
     cli.add_option("--frames", o.frames, "frames to render before the screenshot")->check(CLI::PositiveNumber);
-    cli.add_option("--data-dir", o.dataDir, "folder for settings and saved builds");
+    auto* dataDirOpt = cli.add_option("--data-dir", o.dataDir, "folder for settings and saved builds");
     auto* seedOpt = cli.add_option("--seed", seed, "seed of the random generator");
     cli.add_flag("--bench", o.bench, "run the standard demolition benchmark headless and print figures");
+    cli.add_option("--soak", o.soakMinutes, "play headless by itself for MINUTES and report memory and world figures")
+        ->check(CLI::Range(0.01, 100000.0));
     cli.add_option("--scene", o.startScene, "build index of the first scene")->check(CLI::NonNegativeNumber);
     cli.add_option("--remote-settings", o.remoteSettingsUrl, "address of the remote-settings document (https)");
     cli.add_option("--analytics", o.analyticsUrl, "address that receives analytics batches (https)");
@@ -38,6 +42,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", message);
         return ToInt(ExitCode::Usage);
     };
+    if (*dataDirOpt && o.dataDir.empty()) return usage("--data-dir: the folder must not be empty");
+    // A reader that closes standard output (the automation console's, the benchmark's) makes writes
+    // fail with EPIPE, which the console notices and ends on, instead of killing the game unannounced.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!size.empty()) {
         int w = 0, h = 0;
         if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 120 || w > 16384 || h > 16384)
@@ -53,6 +61,12 @@ int main(int argc, char** argv) {
     if (*seedOpt) o.seed = seed;
     if (o.bench) {
         // The standard demolition: the game scene with a fixed seed.
+        o.headless = true;
+        o.startScene = 2;
+        if (!o.seed) o.seed = 1;
+    }
+    if (o.soakMinutes > 0) {
+        // Seeded, headless, in the game scene.
         o.headless = true;
         o.startScene = 2;
         if (!o.seed) o.seed = 1;

@@ -8,6 +8,7 @@
 #include "menus/MusVolume.h"
 #include "menus/PauseMenu.h"
 #include "menus/Pausepress.h"
+#include "menus/PrefsNotice.h"
 #include "menus/QualityMarker.h"
 #include "menus/SliderReadout.h"
 #include "menus/StatBar.h"
@@ -33,6 +34,7 @@ void RegisterMenusComponents() {
     r.Add<HUDController>("HUDController");
     r.Add<StatBar>("StatBar");
     r.Add<FPSshower>("FPSshower");
+    r.Add<PrefsNotice>("PrefsNotice");
     r.Add<MainMenu>("MainMenu");
     r.Add<Boot>("Boot");
     r.Add<AnalyticsToggle>("AnalyticsToggle");

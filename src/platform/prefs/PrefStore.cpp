@@ -40,6 +40,8 @@ struct PrefStore::Impl {
     bool wal = false;
     bool inBatch = false;
     std::string quarantined;
+    std::string notKept;  // why writes end with the process; empty while persistent
+    int lastRc = SQLITE_OK;  // result code behind the last failed open step
 
     // Cached statements, prepared once per connection.
     sqlite3_stmt* get = nullptr;
@@ -96,6 +98,7 @@ struct PrefStore::Impl {
     }
 
     OpenResult Classify(int rc, const std::string& what, std::string& reason) {
+        lastRc = rc;
         reason = what + ": " + Error();
         return IsDamageCode(rc) ? OpenResult::Damaged : OpenResult::Unusable;
     }
@@ -126,10 +129,17 @@ struct PrefStore::Impl {
     OpenResult TryOpen(const std::string& file, bool inMemory, std::string& reason) {
         std::error_code ec;
         const bool existed = !inMemory && fs::exists(file, ec);
+        // SQLite takes an empty file for an empty database; here it means a store whose contents were
+        // lost (a truncation, or a crash before the first write reached the disk), so it is reported.
+        if (existed && fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0 && !ec) {
+            reason = "the file is empty (zero bytes)";
+            return OpenResult::Damaged;
+        }
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         const char* vfs = options.vfs.empty() || inMemory ? nullptr : options.vfs.c_str();
         int rc = sqlite3_open_v2(file.c_str(), &db, flags, vfs);
         if (rc != SQLITE_OK) {
+            lastRc = rc;
             reason = "open failed: " + Error();
             Close();
             // A file that exists but cannot be opened as a database is treated as damaged.
@@ -168,7 +178,9 @@ struct PrefStore::Impl {
                 if (rc != SQLITE_OK) return Classify(rc, "journal_mode failed", reason);
             }
         }
-        rc = Query(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", rows);
+        // FULL in both modes: a commit is on the disk when it returns, also across a power loss (WAL
+        // with NORMAL would only survive a process kill).
+        rc = Query("PRAGMA synchronous=FULL", rows);
         if (rc != SQLITE_OK) return Classify(rc, "synchronous failed", reason);
 
         if (!hasTable) {
@@ -179,10 +191,92 @@ struct PrefStore::Impl {
             if (rc != SQLITE_OK) return Classify(rc, "creating the table failed", reason);
             if (!PrepareAll(reason)) return OpenResult::Unusable;
         }
+        if (!inMemory && hasTable) {
+            // A WAL store whose shared-memory file cannot be made is opened read-only by SQLite without
+            // saying so; taking the write lock finds out. A lock held elsewhere is waited for and, if it
+            // stays, does not count against the store.
+            rc = Query("BEGIN IMMEDIATE", rows);
+            if (rc == SQLITE_OK) {
+                Query("ROLLBACK", rows);
+            } else if ((rc & 0xff) == SQLITE_READONLY) {
+                lastRc = rc;
+                reason = "the store cannot be written: " + Error();
+                return OpenResult::Unusable;
+            }
+        }
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        if (!inMemory && sqlite3_db_readonly(db, "main") == 1)
-            spdlog::warn("prefs: {} is read-only; changes will not be kept", file);
+        if (!inMemory && sqlite3_db_readonly(db, "main") == 1) {
+            lastRc = SQLITE_READONLY;
+            reason = "the file is read-only";
+            return OpenResult::Unusable;
+        }
         return OpenResult::Ok;
+    }
+
+    // Escapes a path for a file: URI.
+    static std::string UriPath(const std::string& p) {
+        static const char* hex = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : p) {
+            if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out;
+    }
+
+    // Reads a store that cannot be opened for writing (read-only directory or file, an unusable -wal or
+    // -shm path) into a memory database, so the player's settings apply this session although changes
+    // end with it. Tries a plain read-only open first (it sees a WAL's newest commits), then an
+    // immutable one, which needs no shared memory but reads the main file only.
+    bool OpenReadOnlyCopy(std::string& reason) {
+        const char* vfs = options.vfs.empty() ? nullptr : options.vfs.c_str();
+        std::error_code ec;
+        std::vector<std::string> queries = {"?mode=ro"};
+        // Immutable reading ignores journals; with a hot rollback journal the file may be half-written.
+        if (!fs::exists(path + "-journal", ec)) queries.push_back("?immutable=1");
+        sqlite3* src = nullptr;
+        for (const std::string& q : queries) {
+            const std::string uri = "file:" + UriPath(path) + q;
+            if (sqlite3_open_v2(uri.c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs) == SQLITE_OK) {
+                sqlite3_stmt* check = nullptr;
+                bool ok = sqlite3_prepare_v2(src, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+                          sqlite3_step(check) == SQLITE_ROW &&
+                          std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+                sqlite3_finalize(check);
+                if (ok) break;
+                reason = std::string("read-only open failed: ") + sqlite3_errmsg(src);
+            }
+            sqlite3_close_v2(src);
+            src = nullptr;
+        }
+        if (!src) return false;
+        int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_backup* copy = sqlite3_backup_init(db, "main", src, "main");
+            rc = copy ? sqlite3_backup_step(copy, -1) : sqlite3_errcode(db);
+            if (copy) sqlite3_backup_finish(copy);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+        }
+        sqlite3_close_v2(src);
+        if (rc != SQLITE_OK) {
+            reason = "copying the read-only store failed: " + Error();
+            Close();
+            return false;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        std::vector<std::string> rows;
+        if (Query("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", rows) != SQLITE_OK ||
+            rows.empty() || !PrepareAll(reason)) {
+            if (reason.empty()) reason = "the read-only store holds no preferences";
+            Close();
+            return false;
+        }
+        return true;
     }
 
     // Moves a damaged file and its journals aside so that a fresh store can take its place; a stale
@@ -218,6 +312,7 @@ struct PrefStore::Impl {
     void Open() {
         std::string reason;
         if (path.empty()) {
+            notKept = "no place to store them";
             spdlog::warn("prefs: no store path given; preferences will not be kept");
         } else {
             OpenResult r = TryOpen(path, false, reason);
@@ -230,6 +325,22 @@ struct PrefStore::Impl {
                 return;
             }
             Close();
+            // A lock held by another process is waited out, never read around.
+            const int primary = lastRc & 0xff;
+            std::error_code ec;
+            if (r == OpenResult::Unusable && primary != SQLITE_BUSY && primary != SQLITE_LOCKED &&
+                fs::is_regular_file(path, ec)) {
+                std::string roReason;
+                if (OpenReadOnlyCopy(roReason)) {
+                    notKept = path + " cannot be written (" + reason + ")";
+                    spdlog::warn("prefs: {} cannot be written ({}); the stored settings apply but changes will "
+                                 "not be kept",
+                                 path, reason);
+                    return;
+                }
+                reason += "; " + roReason;
+            }
+            notKept = path + " cannot be used (" + reason + ")";
             spdlog::error("prefs: cannot use {} ({}); preferences will not be kept", path, reason);
         }
         if (TryOpen(":memory:", true, reason) != OpenResult::Ok) {
@@ -332,8 +443,11 @@ float PrefStore::GetFloat(const std::string& key, float def) const {
         m_impl->Lookup(key, [&](sqlite3_stmt* s) {
             if (sqlite3_column_int(s, 0) != static_cast<int>(PrefKind::Float)) return;
             const int type = sqlite3_column_type(s, 2);
-            if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
-                result = static_cast<float>(sqlite3_column_double(s, 2));
+            if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return;
+            // Only this build's writer is trusted to keep values finite and within float.
+            const double d = sqlite3_column_double(s, 2);
+            if (std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))
+                result = static_cast<float>(d);
         });
     return result;
 }
@@ -431,6 +545,11 @@ bool PrefStore::InBatch() const { return m_impl && m_impl->inBatch; }
 bool PrefStore::IsPersistent() const { return m_impl && m_impl->persistent; }
 
 bool PrefStore::UsesWal() const { return m_impl && m_impl->wal; }
+
+std::string PrefStore::NotKeptReason() const {
+    if (!m_impl) return "the store was moved away";
+    return m_impl->persistent ? std::string() : m_impl->notKept;
+}
 
 const std::string& PrefStore::QuarantinedPath() const {
     static const std::string empty;

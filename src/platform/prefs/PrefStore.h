@@ -18,15 +18,18 @@ struct PrefStoreOptions {
     int busyTimeoutMs = 2000;
 };
 
-/// Persistent typed key-value store in one SQLite file; every write is durable when the call returns
-/// (or at CommitFrameBatch while a batch is open). Main thread only.
+/// Persistent typed key-value store in one SQLite file; every write is on the disk when the call returns
+/// (or at CommitFrameBatch while a batch is open), across a process kill or a power loss
+/// (synchronous=FULL). Main thread only.
 class PrefStore {
 public:
     /// File name of the store inside the data directory.
     static constexpr const char* kDefaultFileName = "prefs.sqlite3";
 
-    /// Opens (or creates) the store at `path`. A damaged file is moved aside to `<path>.corrupt-<unix time>`
-    /// and replaced by an empty store; an empty path or an unusable location gives a non-persistent store.
+    /// Opens (or creates) the store at `path`. A damaged (or zero-length) file is moved aside to
+    /// `<path>.corrupt-<unix time>` and replaced by an empty store. A store that can be read but not
+    /// written (read-only file or folder, unusable -wal/-shm path) is copied into memory: its values apply,
+    /// changes are not kept. An empty path or an unusable location gives an empty non-persistent store.
     explicit PrefStore(const std::string& path, const PrefStoreOptions& options = {});
     ~PrefStore();
     PrefStore(PrefStore&&) noexcept;
@@ -66,8 +69,10 @@ public:
     /// True while a batch is open.
     bool InBatch() const;
 
-    /// False when the store lives in memory only (no path, or the file could not be used).
+    /// False when the store lives in memory only (no path, or the file could not be used or written).
     bool IsPersistent() const;
+    /// Why changes are not kept (for the player and the log); empty while the store is persistent.
+    std::string NotKeptReason() const;
     /// True when the database runs in WAL mode (else a rollback journal with synchronous=FULL).
     bool UsesWal() const;
     /// Where a damaged file was moved at open; empty when none was.

@@ -181,16 +181,6 @@ TEST(PrefStore, MovedFromStoreAnswersWithDefaults) {
     EXPECT_FALSE(a.SetInt("k", 2));
 }
 
-TEST(PrefStore, ZeroLengthFileIsAnEmptyStoreNotDamage) {
-    TempDir dir;
-    const std::string path = dir.File("p.db");
-    WriteAll(path, "");
-    PrefStore store(path);
-    EXPECT_TRUE(store.IsPersistent());
-    EXPECT_TRUE(store.QuarantinedPath().empty());
-    EXPECT_TRUE(store.SetInt("k", 1));
-}
-
 // --- damaged files -----------------------------------------------------------------------------------
 
 // Fills a store with enough rows to span many pages, then closes it (checkpointing the WAL).
@@ -256,6 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                        for (int i = 0; i < 9000; ++i) junk += static_cast<char>((i * 7919) % 251);
                        WriteAll(path, junk);
                    }},
+        DamageCase{"ZeroLength", [](const std::string& path) { WriteAll(path, ""); }},
         DamageCase{"GarbageWithStaleWal",
                    [](const std::string& path) {
                        WriteAll(path, std::string(5000, 'x'));
