@@ -68,6 +68,7 @@ TEST_F(ExitCodeTest, EachFailureHasItsCodeAndReason) {
          "cannot use the data directory"},
         {"data dir below a file", {"--headless", "--automation", "--data-dir", (dir / "a-file" / "d").string()}, 7,
          "cannot use the data directory"},
+        {"empty data dir", {"--headless", "--automation", "--data-dir", ""}, 2, "--data-dir"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

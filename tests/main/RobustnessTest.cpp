@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "GameProcess.h"
 
@@ -33,15 +34,16 @@ std::string ReadFile(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct GameRun {
+struct FedRun {
     int status = -1;
+    std::string out;  // standard output (unless closed)
     std::string log;  // standard error
 };
 
 // Runs the game with `args`, feeding `input` on standard input; standard output goes to a pipe that is
-// closed at once when `closeOutput`, else to /dev/null. SIGPIPE has its default action in the game.
-GameRun RunGame(const std::vector<std::string>& args, const std::string& input, bool closeOutput, const fs::path& dir) {
-    GameRun result;
+// closed at once when `closeOutput`, else to a file. SIGPIPE has its default action in the game.
+FedRun FeedGame(const std::vector<std::string>& args, const std::string& input, bool closeOutput, const fs::path& dir) {
+    FedRun result;
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return result;
     std::vector<std::string> all = {RUBBLE_GAME_EXE};
@@ -50,11 +52,12 @@ GameRun RunGame(const std::vector<std::string>& args, const std::string& input, 
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string errPath = (dir / "stderr.txt").string();
+    const std::string outPath = (dir / "stdout.txt").string();
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     if (closeOutput) posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    else posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addclose(&fa, in[1]);
     posix_spawn_file_actions_addclose(&fa, out[0]);
@@ -81,34 +84,36 @@ GameRun RunGame(const std::vector<std::string>& args, const std::string& input, 
         close(in[1]);
     }
     result.log = ReadFile(errPath);
+    if (!closeOutput) result.out = ReadFile(outPath);
     return result;
 }
 
-TEST(Robustness, ADataDirectoryThatCannotBeMadeLeavesSettingsInMemory) {
+// The default data directory (here set through RUBBLE_DATA_DIR) cannot be made: the game starts and
+// keeps its settings in memory, and says so. (A folder named with --data-dir must be usable.)
+TEST(Robustness, AnUncreatableDefaultDataDirectoryLeavesSettingsInMemory) {
     const fs::path dir = TempDir("datadir");
     std::ofstream(dir / "file") << "in the way";
+    const std::string input =
+        "{\"cmd\":\"pref.set\",\"key\":\"GameSpeed\",\"kind\":\"float\",\"value\":0.5}\n"
+        "{\"cmd\":\"pref.get\",\"key\":\"GameSpeed\"}\n{\"cmd\":\"quit\"}\n";
     for (const fs::path& dataDir : {dir / "file", dir / "file" / "below"}) {
         SCOPED_TRACE(dataDir.string());
-        GameProcess game(dataDir.string());
-        ASSERT_TRUE(game.running());
-        const json r = game.Send({{"cmd", "pref.set"}, {"key", "GameSpeed"}, {"kind", "float"}, {"value", 0.5}});
-        EXPECT_EQ(r["ok"], true) << r.dump();
-        EXPECT_EQ(r["persisted"], false) << r.dump();
-        EXPECT_FLOAT_EQ(game.Send({{"cmd", "pref.get"}, {"key", "GameSpeed"}, {"kind", "float"}})["value"].get<float>(),
-                        0.5f);
-        EXPECT_TRUE(game.Send({{"cmd", "quit"}})["ok"]);
-        const int status = game.Close();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        setenv("RUBBLE_DATA_DIR", dataDir.c_str(), 1);
+        const FedRun r = FeedGame({"--headless", "--automation"}, input, false, dir);
+        unsetenv("RUBBLE_DATA_DIR");
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << r.log;
+        EXPECT_NE(r.log.find("kept in memory until the game quits"), std::string::npos) << r.log;
+        std::istringstream answers(r.out);
+        std::string set, get;
+        std::getline(answers, set);
+        std::getline(answers, get);
+        const json setAnswer = json::parse(set, nullptr, false);
+        const json getAnswer = json::parse(get, nullptr, false);
+        EXPECT_EQ(setAnswer.value("ok", false), true) << set;
+        EXPECT_EQ(setAnswer.value("persisted", true), false) << set;
+        EXPECT_EQ(getAnswer.value("value", 0.0), 0.5) << get;
     }
     EXPECT_EQ(ReadFile(dir / "file"), "in the way");
-    fs::remove_all(dir);
-}
-
-TEST(Robustness, AnEmptyDataDirIsRefused) {
-    const fs::path dir = TempDir("empty");
-    const GameRun r = RunGame({"--headless", "--automation", "--data-dir", ""}, "{\"cmd\":\"quit\"}\n", false, dir);
-    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0) << r.status;
-    EXPECT_NE(r.log.find("--data-dir"), std::string::npos) << r.log;
     fs::remove_all(dir);
 }
 
@@ -116,7 +121,7 @@ TEST(Robustness, AClosedConsoleOutputEndsTheGameCleanlyWithALogLine) {
     const fs::path dir = TempDir("pipe");
     std::string input;
     for (int i = 0; i < 50; ++i) input += "{\"cmd\":\"time\"}\n";
-    const GameRun r = RunGame({"--headless", "--automation", "--data-dir", (dir / "data").string()}, input, true, dir);
+    const FedRun r = FeedGame({"--headless", "--automation", "--data-dir", (dir / "data").string()}, input, true, dir);
     EXPECT_FALSE(WIFSIGNALED(r.status)) << "killed by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0);
     EXPECT_TRUE(WIFEXITED(r.status)) << r.status;
     EXPECT_NE(r.log.find("standard output was closed"), std::string::npos) << r.log;

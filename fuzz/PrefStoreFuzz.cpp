@@ -1,0 +1,116 @@
+// Feeds arbitrary store files to the preference store: the first byte picks whether the rest is the
+// file itself (damage detection and quarantine) or rows written into a valid store with values of any
+// SQLite type under any kind number (the typed readers must decode or refuse each).
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/prefs/PrefStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& Dir() {
+    static const fs::path dir = [] {
+        std::string pattern = (fs::temp_directory_path() / "rubble-prefs-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        return fs::path(pattern);
+    }();
+    return dir;
+}
+
+// Reads a little-endian field from the input, advancing; zeros past the end.
+struct Reader {
+    const std::uint8_t* p;
+    std::size_t n;
+    std::uint8_t Byte() { return n ? (--n, *p++) : 0; }
+    std::string Bytes(std::size_t len) {
+        len = std::min(len, n);
+        std::string s(reinterpret_cast<const char*>(p), len);
+        p += len;
+        n -= len;
+        return s;
+    }
+    std::int64_t Int() {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(Byte()) << (8 * i);
+        return static_cast<std::int64_t>(v);
+    }
+};
+
+void WriteRows(const std::string& path, Reader& r) {
+    { eng::PrefStore create(path); }
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, kind, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", -1,
+                       &ins, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int row = 0; row < 16 && r.n > 0; ++row) {
+        const std::string key = r.Bytes(r.Byte() % 8);
+        sqlite3_bind_text(ins, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(ins, 2, static_cast<std::int8_t>(r.Byte()));
+        for (int col = 3; col <= 5; ++col) {
+            switch (r.Byte() % 5) {
+                case 0: sqlite3_bind_null(ins, col); break;
+                case 1: sqlite3_bind_int64(ins, col, r.Int()); break;
+                case 2: {
+                    const std::int64_t bits = r.Int();
+                    double d;
+                    std::memcpy(&d, &bits, sizeof d);
+                    sqlite3_bind_double(ins, col, d);
+                    break;
+                }
+                case 3: {
+                    const std::string t = r.Bytes(r.Byte() % 16);
+                    sqlite3_bind_text(ins, col, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                default: {
+                    const std::string b = r.Bytes(r.Byte() % 16);
+                    sqlite3_bind_blob(ins, col, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+                }
+            }
+        }
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::error_code ec;
+    fs::remove_all(Dir(), ec);
+    fs::create_directories(Dir(), ec);
+    const std::string path = (Dir() / "prefs.sqlite3").string();
+    Reader r{data, size};
+    if (r.Byte() & 1) {
+        std::ofstream(path, std::ios::binary) << r.Bytes(r.n);
+    } else {
+        WriteRows(path, r);
+    }
+    eng::PrefStore store(path);
+    for (const std::string& key : store.Keys()) {
+        (void)store.GetInt(key, 1);
+        if (!std::isfinite(store.GetFloat(key, 1.0f))) std::abort();
+        (void)store.GetString(key, "d");
+        (void)store.KindOf(key);
+        (void)store.HasKey(key);
+    }
+    // Whatever was found, the store must take a write afterwards.
+    if (!store.SetInt("after", 1) || store.GetInt("after") != 1) std::abort();
+    return 0;
+}
