@@ -10,7 +10,9 @@
 
 #include "DemolitionBench.h"
 #include "GameRegistration.h"
+#include "BuildInfo.h"
 #include "Soak.h"
+#include "platform/app/CrashReport.h"
 #include "platform/app/InstallLayout.h"
 #include "platform/automation/AutomationConsole.h"
 #include "platform/online/OnlineConfig.h"
@@ -38,6 +40,10 @@ bool GameApp::Init() {
             m_failure = ExitCode::DataDir;
             return false;
         }
+    }
+    if (!dataDir.empty()) {
+        eng::ReportEarlierCrash(dataDir);
+        eng::InstallCrashReport(dataDir, build_info::kVersion);
     }
     const std::string prefsPath = dataDir.empty() ? std::string() : dataDir + "/" + eng::PrefStore::kDefaultFileName;
     m_prefs = std::make_unique<eng::PrefStore>(prefsPath);

@@ -17,6 +17,8 @@ public:
     GameProcess& operator=(const GameProcess&) = delete;
 
     bool running() const { return m_pid > 0; }
+    /// The game's process id (-1 when not running).
+    int pid() const { return m_pid; }
     /// Sends one request and waits for its answer (an object with "ok": false when the game is gone).
     nlohmann::json Send(const nlohmann::json& request);
     /// Closes the console and waits for the process; returns its exit status.

@@ -146,4 +146,33 @@ TEST(Robustness, TheLauncherTakesTemplatesOnly) {
     fs::remove_all(dir);
 }
 
+TEST(Robustness, AFatalSignalLeavesACrashReportThatTheNextStartTells) {
+    const fs::path dir = TempDir("crash");
+    const fs::path data = dir / "data";
+    {
+        GameProcess game(data.string());
+        ASSERT_TRUE(game.running());
+        ASSERT_EQ(game.Send({{"cmd", "pref.set"}, {"key", "kept"}, {"kind", "int"}, {"value", 41}})["ok"], true);
+        ASSERT_EQ(kill(game.pid(), SIGSEGV), 0);
+        const int status = game.Close();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    }
+    std::vector<fs::path> reports;
+    for (const auto& e : fs::directory_iterator(data))
+        if (e.path().filename().string().rfind("crash-", 0) == 0) reports.push_back(e.path());
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = ReadFile(reports[0]);
+    EXPECT_NE(report.find("version: "), std::string::npos) << report;
+    EXPECT_NE(report.find("signal: 11 (SIGSEGV)"), std::string::npos) << report;
+    EXPECT_NE(report.find("backtrace:"), std::string::npos) << report;
+
+    const FedRun next = FeedGame({"--headless", "--automation", "--data-dir", data.string()},
+                                 "{\"cmd\":\"pref.get\",\"key\":\"kept\"}\n{\"cmd\":\"quit\"}\n", false, dir);
+    EXPECT_NE(next.log.find("the last run ended in a crash"), std::string::npos) << next.log;
+    EXPECT_NE(next.out.find("41"), std::string::npos) << "the store is untouched: " << next.out;
+    const FedRun third = FeedGame({"--headless", "--automation", "--data-dir", data.string()}, "", false, dir);
+    EXPECT_EQ(third.log.find("the last run ended in a crash"), std::string::npos) << "told once";
+    fs::remove_all(dir);
+}
+
 }  // namespace
