@@ -282,6 +282,7 @@ void Builder::SpawnBox() {
         return;
     }
     saved = false;
+    ++*m_edits;
     if (!block) return;
     eng::GameObject* box = world().Instantiate(*block, pos, eng::QuatIdentity());
     AddToCount(1);
@@ -307,6 +308,7 @@ void Builder::DeleteBox() {
     }
     AddToCount(-1);
     saved = false;
+    ++*m_edits;
 }
 
 void Builder::MaterialChange(bool nxt) {
@@ -467,9 +469,12 @@ eng::Routine Builder::Load(int mapnum) {
         Status("Slot " + std::to_string(mapnum + 1) + " is damaged", true);
     else
         Status("Loaded", true);
+    // A box placed or removed while the status shows makes the build differ from its slot again; it
+    // must not be marked saved (leaving would then lose it without asking).
+    const int edits = *m_edits;
     co_await eng::WaitRealSeconds{refused ? kCodeShow : kLoadShow};
     HideStatus();
-    if (mapnum != -1) saved = true;
+    if (mapnum != -1 && *m_edits == edits) saved = true;
     co_await eng::WaitNextFrame{};
 }
 

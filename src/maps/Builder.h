@@ -127,4 +127,6 @@ private:
     eng::Transient<eng::Ref<eng::Camera>> m_cam;
     eng::Transient<eng::Vec2> m_rightPress;
     eng::Transient<double> m_rightPressTime;
+    /// Placements and removals so far; a load only marks the build saved when none came during it.
+    eng::Transient<int> m_edits;
 };

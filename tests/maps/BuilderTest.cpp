@@ -197,6 +197,19 @@ TEST_F(BuilderWorld, SlotMinusOneNeverChangesSaved) {
     EXPECT_TRUE(b->saved);
 }
 
+TEST_F(BuilderWorld, ABoxPlacedWhileASlotLoadsKeepsTheBuildUnsaved) {
+    StoreSlot(0, "0/1/0/", "0/");
+    b->LoadMap();
+    Aim({4.5f, 6, -0.5f}, {4, 0, 0});
+    b->SpawnBox();
+    EXPECT_EQ(Count(), "2") << "counted on top of the loaded box";
+    Frames(40);
+    EXPECT_FALSE(b->saved) << "the slot holds one box, the scene two";
+    b->Back(false);
+    EXPECT_TRUE(b->notSavedBack->activeSelf()) << "leaving asks first";
+    EXPECT_EQ(Boxes().size(), 2u);
+}
+
 TEST_F(BuilderWorld, EmptyAndNeverSavedSlots) {
     b->SaveMap();
     EXPECT_TRUE(prefs.HasKey("Map0"));
