@@ -18,6 +18,8 @@
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/PointerEventData.h"
+#include "platform/ui/Selectable.h"
 #include "platform/ui/SpriteAtlas.h"
 #include "platform/ui/UiSystem.h"
 
@@ -523,24 +525,38 @@ void Builder::PasteCode() {
     else Status(message, true);
 }
 
+bool Builder::OverControl(eng::Vec2 screen) const {
+    const eng::UiSystem* ui = world().GetSystem<eng::UiSystem>();
+    if (!ui) return false;
+    // The full-screen look area and the sticks take every press too; only the controls (and the
+    // builder's own panel, its confirmations included) keep a click from placing or removing.
+    for (const eng::RaycastResult& r : ui->RaycastAll(screen)) {
+        eng::GameObject* go = r.gameObject.Get();
+        if (!go) continue;
+        if (go->GetComponentInParent<eng::Selectable>()) return true;
+        if (menuBuild && go->transform().IsChildOf(menuBuild->transform())) return true;
+    }
+    return false;
+}
+
 void Builder::Update() {
     if (!menuBuild || !menuBuild->activeInHierarchy()) return;
     eng::InputSystem* input = world().GetSystem<eng::InputSystem>();
     if (!input || input->textInputActive()) return;
-    // Presses on the builder's own controls are theirs.
-    const eng::UiSystem* ui = world().GetSystem<eng::UiSystem>();
-    const bool overUi = ui && ui->IsPointerOverGameObject();
-    if (input->GetMouseButtonDown(0) && !overUi) SpawnBox();
-    if (input->GetMouseButtonDown(1)) {
-        *m_rightPress = input->mousePosition();
-        *m_rightPressTime = world().time.realtimeSinceStartup;
-    }
-    if (input->GetMouseButtonUp(1) && !overUi) {
-        const eng::Vec2 d = input->mousePosition() - *m_rightPress;
-        if (world().time.realtimeSinceStartup - *m_rightPressTime < kClickSeconds &&
-            std::abs(d.x) + std::abs(d.y) < kClickPixels)
-            DeleteBox();
-    }
+    const double now = world().time.realtimeSinceStartup;
+    // A click is a press and a release close together without a drag; dragging looks around.
+    const auto clicked = [&](int button) {
+        if (input->GetMouseButtonDown(button)) {
+            m_press->at(static_cast<std::size_t>(button)) = input->mousePosition();
+            m_pressTime->at(static_cast<std::size_t>(button)) = now;
+        }
+        if (!input->GetMouseButtonUp(button)) return false;
+        const eng::Vec2 d = input->mousePosition() - m_press->at(static_cast<std::size_t>(button));
+        return now - m_pressTime->at(static_cast<std::size_t>(button)) < kClickSeconds &&
+               std::abs(d.x) + std::abs(d.y) < kClickPixels && !OverControl(input->mousePosition());
+    };
+    if (clicked(0)) SpawnBox();
+    if (clicked(1)) DeleteBox();
     if (input->GetKeyDown(eng::Key::X) || input->GetKeyDown(eng::Key::Delete)) DeleteBox();
     const float wheel = input->mouseScrollDelta().y;
     if (wheel > 0.0f || input->GetKeyDown(eng::Key::C)) MaterialChange(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,12 @@ private:
     void RegisterPictures();
 
     eng::Transient<eng::Ref<eng::Camera>> m_cam;
-    eng::Transient<eng::Vec2> m_rightPress;
-    eng::Transient<double> m_rightPressTime;
+    /// True when a control or the builder's panel lies under `screen` (a click there is not the builder's).
+    bool OverControl(eng::Vec2 screen) const;
+
+    /// Where and when the left and right mouse buttons were last pressed.
+    eng::Transient<std::array<eng::Vec2, 2>> m_press;
+    eng::Transient<std::array<double, 2>> m_pressTime;
     /// Placements and removals so far; a load only marks the build saved when none came during it.
     eng::Transient<int> m_edits;
 };

@@ -6,6 +6,10 @@
 #include "destruction/Destructer.h"
 #include "explosives/Charge.h"
 #include "maps/BuildCode.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 
 namespace {
 
@@ -389,6 +393,28 @@ TEST_F(BuilderWorld, DesktopClicksKeysAndWheelWorkOnlyWhileBuilding) {
     input.InjectKey(eng::Key::X, false);
     Frames(2);
     EXPECT_TRUE(Boxes().empty()) << "X removes";
+
+    // Over the game's full-screen look area a click still places; over a button it does not.
+    auto& ui = world.AddSystem<eng::UiSystem>(world);
+    eng::GameObject* canvas = scene().CreateObject("Canvas");
+    canvas->AddComponent<eng::RectTransform>();
+    canvas->AddComponent<eng::Canvas>();
+    eng::GameObject* look = scene().CreateObject("Look Area");
+    look->transform().SetParent(&canvas->transform());
+    look->AddComponent<eng::RectTransform>()->SetAnchors({0, 0}, {1, 1});
+    look->AddComponent<eng::Image>()->color = {1, 1, 1, 0};
+    Frames(2);
+    click(0);
+    EXPECT_EQ(Boxes().size(), 1u) << "the look area does not keep a click from placing";
+    eng::GameObject* button = scene().CreateObject("Button");
+    button->transform().SetParent(&canvas->transform());
+    button->AddComponent<eng::RectTransform>()->SetAnchors({0, 0}, {1, 1});
+    button->AddComponent<eng::Image>();
+    button->AddComponent<eng::Button>();
+    Frames(2);
+    click(0);
+    EXPECT_EQ(Boxes().size(), 1u) << "a click on a button is the button's";
+    (void)ui;
 
     input.InjectMouseWheel({0, 1});
     Frames(1);
