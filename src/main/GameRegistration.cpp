@@ -31,6 +31,7 @@
 #include "platform/render/RenderComponents.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/ui/UiOverlay.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/RegisterUiComponents.h"
 #include "platform/ui/UiSystem.h"
 
@@ -158,6 +159,24 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
         std::string message;
         if (!b->ImportCode(req["code"].get<std::string>(), message)) return {{"ok", false}, {"error", message}};
         return {{"ok", true}, {"message", message}, {"slot", b->curMap}};
+    });
+    // The interface's layout check at a chosen screen size: faults of the screens now shown.
+    console.AddCommand("layout", [&world](const nlohmann::json& req) -> nlohmann::json {
+        auto* ui = world.GetSystem<eng::UiSystem>();
+        if (!ui) return {{"ok", false}, {"error", "no interface"}};
+        if (req.contains("size")) {
+            const auto& sz = req["size"];
+            if (!sz.is_array() || sz.size() != 2 || !sz[0].is_number_integer() || !sz[1].is_number_integer() ||
+                sz[0].get<int>() < 200 || sz[1].get<int>() < 200 || sz[0].get<int>() > 8192 || sz[1].get<int>() > 8192)
+                return {{"ok", false}, {"error", "\"size\" must be [width, height], 200..8192 pixels"}};
+            auto* in = world.GetSystem<eng::InputSystem>();
+            if (!in) return {{"ok", false}, {"error", "no input system"}};
+            in->SetScreenSize(sz[0].get<int>(), sz[1].get<int>());
+            ui->SetScreenSize(eng::Vec2(sz[0].get<float>(), sz[1].get<float>()));
+        }
+        eng::LayoutCheckOptions options;
+        options.minTouchPixels = req.value("minTouch", 0.0f);
+        return {{"ok", true}, {"faults", eng::CheckLayout(*ui, options)}};
     });
     console.AddCommand("screenshot", [&app](const nlohmann::json& req) -> nlohmann::json {
         const std::string path = req.value("path", std::string());

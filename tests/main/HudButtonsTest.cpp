@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 // Button centres in pixels from the bottom-left (the weapon canvas's reference size is the screen's).
-const json kPlace = json::array({1190, 500});
-const json kFire = json::array({1190, 420});
-const json kBoom = json::array({1190, 340});
+const json kPlace = json::array({1190, 550});
+const json kFire = json::array({1190, 470});
+const json kBoom = json::array({1190, 390});
 const json kWeapon = json::array({640, 680});
 
 struct HudButtons : ::testing::Test {

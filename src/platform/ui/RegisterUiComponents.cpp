@@ -7,6 +7,7 @@
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/GridAnchors.h"
+#include "platform/ui/PortraitLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectMask2D.h"
@@ -23,6 +24,7 @@ void RegisterUiComponents() {
     TypeRegistry& r = TypeRegistry::Instance();
     r.Add<RectTransform>("RectTransform");
     r.Add<Canvas>("Canvas");
+    r.Add<PortraitLayout>("PortraitLayout");
     r.Add<CanvasScaler>("CanvasScaler");
     r.Add<RectMask2D>("RectMask2D");
     r.Add<Image>("Image");

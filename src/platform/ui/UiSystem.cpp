@@ -16,6 +16,7 @@
 #include "platform/ui/GlyphAtlas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/PointerHandlers.h"
+#include "platform/ui/PortraitLayout.h"
 #include "platform/ui/RectMask2D.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/RectTransformUtility.h"
@@ -105,6 +106,12 @@ void UiSystem::RegisterCanvas(Canvas& canvas) {
     m_canvases.emplace_back(&canvas);
 }
 
+void UiSystem::RegisterPortraitLayout(PortraitLayout& layout) {
+    for (const Ref<PortraitLayout>& r : m_portraitLayouts)
+        if (r.Get() == &layout) return;
+    m_portraitLayouts.emplace_back(&layout);
+}
+
 std::vector<Canvas*> UiSystem::RootCanvases() const {
     std::vector<Canvas*> out;
     for (const Ref<Canvas>& r : m_canvases)
@@ -119,6 +126,10 @@ void UiSystem::UpdateLayout() {
         if (std::isfinite(s.x) && std::isfinite(s.y) && s.x >= 1.0f && s.y >= 1.0f) m_screen = s;
     }
     std::erase_if(m_canvases, [](const Ref<Canvas>& r) { return !r; });
+    std::erase_if(m_portraitLayouts, [](const Ref<PortraitLayout>& r) { return !r; });
+    const bool portrait = m_screen.y > m_screen.x;
+    for (const Ref<PortraitLayout>& r : m_portraitLayouts)
+        if (PortraitLayout* l = r.Get(); l && l->enabled()) l->Apply(portrait);
     // Outer canvases first: laying one out places its children again, nested canvases included.
     std::vector<Canvas*> roots = RootCanvases();
     auto depth = [](const Canvas* c) {

@@ -23,6 +23,7 @@ class Component;
 class FontLibrary;
 class GameObject;
 class GlyphAtlas;
+class PortraitLayout;
 class SpriteAtlas;
 class Transform;
 class World;
@@ -110,6 +111,8 @@ public:
     /// Root canvases in drawing order (sorting order, then first registered).
     std::vector<Canvas*> RootCanvases() const;
     void RegisterCanvas(Canvas& canvas);
+    /// Portrait placements switch with the screen's orientation before each layout.
+    void RegisterPortraitLayout(PortraitLayout& layout);
 
     // ---- shared resources
     FontLibrary& fonts();
@@ -160,6 +163,7 @@ private:
     std::deque<QueuedEvent> m_queue;
     std::unordered_map<int, PointerState> m_pointers;
     std::vector<Ref<Canvas>> m_canvases;
+    std::vector<Ref<PortraitLayout>> m_portraitLayouts;
     Ref<GameObject> m_selected;
     bool m_selecting = false;
     int m_repeatKey = 0;  // eng::Key held for repeats, 0 for none
