@@ -78,6 +78,7 @@ struct Shaped {
     int face = -1;
     unsigned glyph = 0;
     float advance = 0.0f;  // pixels, kerning with the previous character included
+    float kern = 0.0f;     // that kerning: it moves this character itself, before it is drawn
     bool visible = false;  // has a glyph to draw
 };
 
@@ -134,9 +135,9 @@ public:
             }
             float adv = fonts.Advance(sh.face, sh.glyph, px, bold);
             if (cps[i] == U'\t') adv *= 4.0f;
-            if (prevFace == sh.face && prevGlyph != 0 && sh.glyph != 0)
-                adv += fonts.Kerning(sh.face, prevGlyph, sh.glyph, px);
-            sh.advance = adv;
+            sh.kern = 0.0f;
+            if (prevFace == sh.face && prevGlyph != 0 && sh.glyph != 0) sh.kern = fonts.Kerning(sh.face, prevGlyph, sh.glyph, px);
+            sh.advance = adv + sh.kern;
             prevFace = sh.face;
             prevGlyph = sh.glyph;
         }
@@ -282,6 +283,9 @@ TextLayoutResult TextLayout::Layout(FontLibrary& fonts, GlyphAtlas& atlas, const
             ll.endChar = l.end;
             float pen = 0.0f;
             for (std::size_t i = l.begin; i <= l.end; ++i) {
+                // A pair's kerning moves the second character; the first of a line has none.
+                const float kern = (i < l.end && i > l.begin) ? L.shaped[i].kern : 0.0f;
+                pen += kern;
                 out.stops.push_back(CaretStop{ll.left + pen / ppu, static_cast<int>(li), L.offsets[i]});
                 if (i == l.end) break;
                 const Shaped& sh = L.shaped[i];
@@ -297,7 +301,7 @@ TextLayoutResult TextLayout::Layout(FontLibrary& fonts, GlyphAtlas& atlas, const
                         out.glyphs.push_back(lg);
                     }
                 }
-                pen += sh.advance;
+                pen += sh.advance - sh.kern;
             }
             out.lines.push_back(ll);
         }

@@ -146,6 +146,21 @@ TEST_F(TextTest, WrappingAlignmentTruncationAndBestFit) {
     EXPECT_GT(bigger.fontSize, fit.fontSize);
 }
 
+// A kerning pair moves its second letter: the gap between "a" and "b" is the same in "Tab" as in
+// "ab", whatever the font does with "Ta" (drawing the pair's kerning one letter late spread "Tab" out
+// as "Ta b").
+TEST_F(TextTest, KerningMovesTheSecondLetterOfThePair) {
+    for (const char* word : {"Tab", "AVb", "Yab"}) {
+        SCOPED_TRACE(word);
+        const std::string w(word);
+        const TextLayoutResult whole = Lay(w, Rect(0, 0, 400, 60), 40);
+        const TextLayoutResult tail = Lay(w.substr(1), Rect(0, 0, 400, 60), 40);
+        ASSERT_EQ(whole.glyphs.size(), 3u);
+        ASSERT_EQ(tail.glyphs.size(), 2u);
+        EXPECT_NEAR(whole.glyphs[2].rect.x - whole.glyphs[1].rect.x, tail.glyphs[1].rect.x - tail.glyphs[0].rect.x, 0.01f);
+    }
+}
+
 TEST_F(TextTest, CaretStopsFollowTheCharactersAndMalformedUtf8IsReplaced) {
     const TextLayoutResult r = Lay("ab\xE4\xB8\x96", Rect(0, 0, 500, 100));
     ASSERT_EQ(r.stops.size(), 4u);
