@@ -94,6 +94,7 @@ private:
     bool m_onEnableCalled = false;  // OnEnable delivered and OnDisable still owed
     bool m_removed = false;
     bool m_startQueued = false;
+    int m_routineCount = 0;  // live routines it owns, so stopping none costs nothing
 };
 
 }  // namespace eng

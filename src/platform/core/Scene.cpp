@@ -250,7 +250,7 @@ void Scene::DestroyNow(GameObject& root, std::unordered_set<Component*>& dead) {
             }
             if (c.m_awake) c.OnDestroy();
             m_world->StopRoutines(c);
-            m_world->CancelInvoke(c, nullptr);
+            // Its delayed calls are dropped by the next RunInvokes: their owner no longer resolves.
         }
     }
     // Callbacks may have re-parented children out of the subtree; free what is still below the root.
@@ -319,7 +319,6 @@ bool Scene::ProcessRemovals() {
             }
             if (c->m_awake) c->OnDestroy();
             m_world->StopRoutines(*c);
-            m_world->CancelInvoke(*c, nullptr);
             dead.insert(c);
             auto& owned = c->gameObject().m_components;
             std::erase_if(owned, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });

@@ -106,6 +106,7 @@ bool World::Step(RoutineEntry& e) {
     if (e.handle.done() || e.stop || p.error) {
         e.handle.destroy();
         e.handle = {};
+        if (Component* o = e.owner.Get()) --o->m_routineCount;
         return false;
     }
     e.wait = p.waitKind;
@@ -122,6 +123,7 @@ int World::StartRoutine(Component& owner, Routine routine) {
     if (!h) return 0;
     const int id = m_nextRoutineId++;
     m_routines.push_back(RoutineEntry{&owner, h, id, WaitKind::None, 0.0, time.frameCount});
+    ++owner.m_routineCount;
     Step(m_routines.back());
     return id;
 }
@@ -133,6 +135,7 @@ std::size_t World::routineCount() const {
 }
 
 void World::StopRoutine(Component& owner, int id) {
+    if (owner.m_routineCount == 0) return;
     for (auto& e : m_routines)
         if (e.handle && e.id == id && e.owner.Get() == &owner) {
             if (e.running) {
@@ -140,6 +143,7 @@ void World::StopRoutine(Component& owner, int id) {
             } else {
                 e.handle.destroy();
                 e.handle = {};
+                --owner.m_routineCount;
             }
         }
 }
@@ -151,6 +155,8 @@ bool World::IsRoutineRunning(const Component& owner, int id) const {
 }
 
 void World::StopRoutines(Component& owner) {
+    // Most components own no routine: removing thousands of them must not scan the list each time.
+    if (owner.m_routineCount == 0) return;
     for (auto& e : m_routines)
         if (e.handle && e.owner.Get() == &owner) {
             if (e.running) {
@@ -158,6 +164,7 @@ void World::StopRoutines(Component& owner) {
             } else {
                 e.handle.destroy();
                 e.handle = {};
+                --owner.m_routineCount;
             }
         }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
@@ -41,15 +43,19 @@ std::vector<Vec3> HullTriangles(const btConvexHullComputer& hull) {
     return tri;
 }
 
-bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& out, std::string& error) {
-    if (c.points.empty()) {
-        error = "a convex collider needs points";
-        return false;
-    }
-    if (c.points.size() > kMaxHullPoints) {
-        error = "a convex collider takes at most " + std::to_string(kMaxHullPoints) + " points";
-        return false;
-    }
+// What a hull shape is made from: its points (shrunk by the margin), margin, frame and mass.
+struct HullRecipe {
+    std::vector<Vec3> source;  ///< the collider's points it was made from
+    Vec3 scale{1.0f};
+    bool principal = false;
+    bool box = false;
+    std::vector<btVector3> points;  ///< hull points, or one point: the box's half extents
+    float margin = 0.001f;
+    btTransform shapeInLeaf = btTransform::getIdentity();
+    MassProperties props;
+};
+
+bool MakeHull(const ConvexCollider& c, Vec3 scale, bool principal, HullRecipe& out, std::string& error) {
     std::vector<Vec3> pts;
     pts.reserve(c.points.size());
     Vec3 lo(1e30f), hi(-1e30f);
@@ -74,6 +80,35 @@ bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& o
     }
     Quat frame = QuatIdentity();
     Vec3 origin(0.0f);
+    if (c.box) {
+        // The box around the points in their principal frame; the body's centre of mass stays the
+        // hull's (a single box is placed at its own centre, which lies within a few per cent of it).
+        Vec3 moments;
+        PrincipalAxes(props.inertia, frame, moments);
+        const glm::mat3 inv = glm::transpose(glm::mat3_cast(frame));
+        Vec3 blo(1e30f), bhi(-1e30f);
+        for (const Vec3& p : pts) {
+            const Vec3 q = inv * (p - props.centroid);
+            blo = glm::min(blo, q);
+            bhi = glm::max(bhi, q);
+        }
+        const Vec3 half = glm::max(0.5f * (bhi - blo), Vec3(ShapeFactory::kMinHalfExtent));
+        const Vec3 mid = 0.5f * (blo + bhi);
+        out.source = c.points;
+        out.scale = scale;
+        out.principal = principal;
+        out.box = true;
+        out.points.assign(1, ToBt(half));
+        out.margin = std::min(ShapeFactory::kMaxMargin, 0.2f * std::min({half.x, half.y, half.z}));
+        out.shapeInLeaf = ToBt(props.centroid + glm::mat3_cast(frame) * mid, frame);
+        props.centroid = -mid;
+        props.inertia = glm::mat3(0.0f);
+        props.inertia[0][0] = moments.x;
+        props.inertia[1][1] = moments.y;
+        props.inertia[2][2] = moments.z;
+        out.props = props;
+        return true;
+    }
     if (principal) {
         Vec3 moments;
         PrincipalAxes(props.inertia, frame, moments);
@@ -90,17 +125,62 @@ bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& o
     const float margin = std::min(ShapeFactory::kMaxMargin, 0.1f * std::min({extent.x, extent.y, extent.z}));
     btConvexHullComputer shrunk;
     const float applied = shrunk.compute(&pts[0].x, sizeof(Vec3), static_cast<int>(pts.size()), margin, 0.25f);
-    btConvexHullShape* hull;
+    out.source = c.points;
+    out.scale = scale;
+    out.principal = principal;
     if (applied > 0.0f && shrunk.vertices.size() >= 4) {
-        hull = new btConvexHullShape(&shrunk.vertices[0].x(), shrunk.vertices.size(), sizeof(btVector3));
-        hull->setMargin(applied);
+        out.points.assign(&shrunk.vertices[0], &shrunk.vertices[0] + shrunk.vertices.size());
+        out.margin = applied;
     } else {
-        hull = new btConvexHullShape(&pts[0].x, static_cast<int>(pts.size()), sizeof(Vec3));
-        hull->setMargin(0.001f);
+        for (const Vec3& p : pts) out.points.push_back(ToBt(p));
+        out.margin = 0.001f;
     }
-    out.shape = hull;
     out.shapeInLeaf = ToBt(origin, frame);
     out.props = props;
+    return true;
+}
+
+bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& out, std::string& error) {
+    if (c.points.empty()) {
+        error = "a convex collider needs points";
+        return false;
+    }
+    if (c.points.size() > kMaxHullPoints) {
+        error = "a convex collider takes at most " + std::to_string(kMaxHullPoints) + " points";
+        return false;
+    }
+    // Debris pieces of one template share their points: the hull work (two hull computations and the
+    // mass properties) is done once per point set, scale and frame choice and remembered.
+    std::uint64_t key = 1469598103934665603ull;
+    auto mix = [&key](const void* data, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) key = (key ^ b[i]) * 1099511628211ull;
+    };
+    mix(c.points.data(), c.points.size() * sizeof(Vec3));
+    mix(&scale, sizeof(scale));
+    mix(&principal, sizeof(principal));
+    mix(&c.box, sizeof(c.box));
+    thread_local std::unordered_map<std::uint64_t, HullRecipe> cache;
+    auto found = cache.find(key);
+    if (found == cache.end() || found->second.source != c.points || found->second.scale != scale ||
+        found->second.principal != principal || found->second.box != c.box) {
+        HullRecipe recipe;
+        if (!MakeHull(c, scale, principal, recipe, error)) return false;
+        if (cache.size() >= 4096) cache.clear();
+        found = cache.insert_or_assign(key, std::move(recipe)).first;
+    }
+    const HullRecipe& r = found->second;
+    if (r.box) {
+        auto* box = new btBoxShape(r.points[0]);
+        box->setMargin(r.margin);
+        out.shape = box;
+    } else {
+        auto* hull = new btConvexHullShape(&r.points[0].x(), static_cast<int>(r.points.size()), sizeof(btVector3));
+        hull->setMargin(r.margin);
+        out.shape = hull;
+    }
+    out.shapeInLeaf = r.shapeInLeaf;
+    out.props = r.props;
     return true;
 }
 
