@@ -1,13 +1,14 @@
 // Standard demolition: the 2,000-brick block of scenes/demolition.json on the ground, one large
-// velocity-change push at its base, 10 s of game time at game speed 0.3, with debris budgets of 200
-// and 2,000. Each frame runs exactly one fixed step (the real step is the fixed step over the speed).
+// velocity-change push at its base, 10 s of game time at game speed 0.3, with several debris budgets
+// (below). Each frame runs exactly one fixed step (the real step is the fixed step over the speed).
 // Reports the physics time per step (the physics system's fixed step, its messages and the game logic
 // they run included), the whole frame time of the headless logic, the peak count of live bodies, and
 // the ratio of the engine's step time to bare Bullet's on the same bodies at the same moment: every
 // half second of game time the live bodies, colliders and welds are copied into a plain Bullet world
 // (default settings, sharp boxes, Bullet's own breaking threshold) and a few of its steps are timed.
-// The last line is "demolition: <median step ms> ms/step, <p95> p95, <peak> bodies, overhead <ratio>"
-// for the budget of 2,000.
+// Budgets 200, 2,000 and 10,000, each with the automatic debris limit off and on (it starts at 200 and
+// follows the step's cost up to the budget). The last line is "demolition: <median step ms> ms/step,
+// <p95> p95, <peak> bodies, overhead <ratio>" for the budget of 2,000 without the automatic limit.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -215,6 +216,8 @@ private:
 
 struct Result {
     int budget = 0;
+    bool autoLimit = false;
+    int lowestLive = 0, finalLive = 0;
     double stepMedian = 0, stepP95 = 0, frameMedian = 0, frameP95 = 0, overhead = 0;
     int peakBodies = 0, blocksBroken = 0, piecesMade = 0, peakRegistered = 0, samples = 0;
 };
@@ -229,7 +232,7 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-Result RunDemolition(int budget) {
+Result RunDemolition(int budget, bool autoLimit) {
     eng::RegisterPhysicsComponents();
     eng::RegisterRenderComponents();
     eng::RegisterAudioComponents();
@@ -255,6 +258,7 @@ Result RunDemolition(int budget) {
     }
     prefs.SetInt("type", 0);  // contact damage on
     prefs.SetInt("debrisLimit", budget);
+    if (autoLimit) prefs.SetString("AutoDebris", "");
     prefs.SetFloat("GameSpeed", kSpeed);
     world.SetSceneLoader([&](eng::World&, eng::Scene& s, int, std::string& e) {
         return content.LoadSceneFile(s, "scenes/demolition.json", e);
@@ -276,6 +280,8 @@ Result RunDemolition(int budget) {
 
     Result r;
     r.budget = budget;
+    r.autoLimit = autoLimit;
+    r.lowestLive = budget;
     physics.stepMs.clear();
     std::vector<double> frames;
     std::vector<const void*> seen;
@@ -288,6 +294,7 @@ Result RunDemolition(int budget) {
         frames.push_back(Ms(t0, Clock::now()));
         r.peakBodies = std::max(r.peakBodies, physics.bodyCount());
         r.peakRegistered = std::max(r.peakRegistered, static_cast<int>(ss->debrisList.size()));
+        r.lowestLive = std::min(r.lowestLive, ss->DebrisBudget());
         if (world.time.time >= nextSample) {
             nextSample += kSampleEvery;
             // The engine's step at this moment: the median of the last ten.
@@ -307,22 +314,31 @@ Result RunDemolition(int budget) {
     r.overhead = bareSum > 0 ? engineSum / bareSum : 0.0;
     r.blocksBroken = blocksBefore - static_cast<int>(world.scene().FindObjectsOfType<Destructer>().size());
     r.piecesMade = world.scene().CountWithTag("Debries");
+    r.finalLive = ss->DebrisBudget();
     return r;
 }
 
 void BM_Demolition(benchmark::State& state) {
     for (auto _ : state) {
-        const Result r = RunDemolition(static_cast<int>(state.range(0)));
+        const Result r = RunDemolition(static_cast<int>(state.range(0)), state.range(1) != 0);
         state.SetIterationTime(r.stepMedian / 1000.0);
         state.counters["step_ms"] = r.stepMedian;
         state.counters["step_p95_ms"] = r.stepP95;
         state.counters["frame_ms"] = r.frameMedian;
         state.counters["peak_bodies"] = r.peakBodies;
         state.counters["overhead"] = r.overhead;
+        state.counters["auto"] = r.autoLimit ? 1 : 0;
+        state.counters["lowest_budget"] = r.lowestLive;
         Results().push_back(r);
     }
 }
-BENCHMARK(BM_Demolition)->Arg(200)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Budgets of the settings slider with the automatic limit off (second argument 0) and on (1).
+BENCHMARK(BM_Demolition)
+    ->ArgsProduct({{200, 2000, 10000}, {0, 1}})
+    ->ArgNames({"budget", "auto"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -331,15 +347,20 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-8s %10s %10s %10s %10s %8s %8s %8s %8s %9s\n", "budget", "step ms", "step p95",
-                "frame ms", "frame p95", "bodies", "broken", "pieces", "overhead", "registered");
+    std::printf("\n%-8s %5s %10s %10s %10s %10s %8s %8s %8s %8s %10s %10s\n", "budget", "auto", "step ms",
+                "step p95", "frame ms", "frame p95", "bodies", "broken", "pieces", "overhead", "registered",
+                "low/end");
     const Result* last = nullptr;
+    const Result* base = nullptr;
     for (const Result& r : Results()) {
-        std::printf("%-8d %10.3f %10.3f %10.3f %10.3f %8d %8d %8d %8.3f %9d\n", r.budget, r.stepMedian,
-                    r.stepP95, r.frameMedian, r.frameP95, r.peakBodies, r.blocksBroken, r.piecesMade,
-                    r.overhead, r.peakRegistered);
-        if (!last || r.budget > last->budget) last = &r;
+        std::printf("%-8d %5s %10.3f %10.3f %10.3f %10.3f %8d %8d %8d %8.3f %10d %5d/%d\n", r.budget,
+                    r.autoLimit ? "on" : "off", r.stepMedian, r.stepP95, r.frameMedian, r.frameP95, r.peakBodies,
+                    r.blocksBroken, r.piecesMade, r.overhead, r.peakRegistered, r.lowestLive, r.finalLive);
+        if (!r.autoLimit && r.budget == 2000) last = &r;
+        if (!r.autoLimit && r.budget == 200) base = &r;
     }
+    if (last && base && base->stepMedian > 0)
+        std::printf("step median at budget 2000 over budget 200: %.2f\n", last->stepMedian / base->stepMedian);
     if (last)
         std::printf("demolition: %.3f ms/step, %.3f p95, %d bodies, overhead %.3f\n", last->stepMedian,
                     last->stepP95, last->peakBodies, last->overhead);

@@ -315,5 +315,20 @@ int main(int argc, char** argv) {
                     r.engineJoints, r.bareJoints);
     }
     std::printf("physics overhead: %.3f\n", worst);
+    // Cost per block at 8,000 blocks over the cost per block at 500, for the engine (bare Bullet beside
+    // it): 1 means the step grows linearly with the number of blocks.
+    auto find = [](const std::string& name) -> const Result* {
+        for (const Result& r : Results())
+            if (r.name == name) return &r;
+        return nullptr;
+    };
+    for (const char* c : {"rest", "collapse"}) {
+        const Result* small = find(std::string(c) + "/500");
+        const Result* large = find(std::string(c) + "/8000");
+        if (!small || !large || small->engineMs <= 0.0 || small->bareMs <= 0.0) continue;
+        const double engine = (large->engineMs / 8000.0) / (small->engineMs / 500.0);
+        const double bare = (large->bareMs / 8000.0) / (small->bareMs / 500.0);
+        std::printf("per-body cost 8000/500 %s: %.3f (bare %.3f)\n", c, engine, bare);
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "destruction/DebrieSet.h"
 #include "platform/app/RemoteSettings.h"
 #include "platform/core/World.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/PrefStore.h"
 
 eng::Ref<scenesettings> scenesettings::SS;
@@ -88,6 +89,7 @@ void scenesettings::Awake() {
         maxDebris = std::clamp(maxDebris, 0, kMaxDebrisLimit);
     }
     rate = getFloat("GameSpeed", 0.3f);
+    SetAutoDebris(has("AutoDebris"));
 
     // A first run starts without contact damage until the settings panel applies its flag.
     if (!hadType) ProDest = false;
@@ -140,7 +142,7 @@ void scenesettings::DismissEntry(const eng::Ref<eng::GameObject>& entry, bool in
 
 int scenesettings::DebriApprove(eng::GameObject* debr) {
     const int count = static_cast<int>(debrisList.size());
-    if (count < maxDebris) {
+    if (count < DebrisBudget()) {
         debrisList.emplace_back(debr);
         return count;
     }
@@ -176,6 +178,64 @@ void scenesettings::LimitUpdate() {
     }
 }
 
+int scenesettings::DebrisBudget() const { return AutoDebris ? std::min(liveDebris, maxDebris) : maxDebris; }
+
+namespace {
+// The automatic limit keeps steps below three quarters of their share (room for the peaks), grows
+// after 20 steps below 45 % of it, and never goes below this many pieces.
+constexpr double kAutoHigh = 0.75;
+constexpr double kAutoLow = 0.45;
+constexpr int kAutoCalmSteps = 20;
+constexpr int kAutoFloor = 50;
+constexpr int kAutoStart = 200;
+}  // namespace
+
+void scenesettings::SetAutoDebris(bool on) {
+    AutoDebris = on;
+    liveDebris = std::min(std::max(maxDebris, 0), kAutoStart);
+    m_stepAverage = 0.0;
+    m_calmSteps = m_cooldown = 0;
+}
+
+void scenesettings::Update() {
+    if (!AutoDebris) return;
+    const auto* physics = world().GetSystem<eng::PhysicsSystem>();
+    if (!physics || physics->stepCount() == m_seenSteps) return;
+    m_seenSteps = physics->stepCount();
+    AutoLimitStep(physics->lastStepMs());
+}
+
+void scenesettings::AutoLimitStep(double stepMs) {
+    if (!AutoDebris || !std::isfinite(stepMs) || stepMs < 0.0) return;
+    const int ceiling = std::max(maxDebris, 0);
+    liveDebris = std::clamp(liveDebris, 0, ceiling);
+    // A fast-moving average: one slow step counts, a single spike halves its weight.
+    m_stepAverage = m_stepAverage * 0.5 + stepMs * 0.5;
+    if (m_cooldown > 0) --m_cooldown;
+    const int count = static_cast<int>(debrisList.size());
+    if (m_stepAverage > kAutoHigh * kStepShareMs) {
+        m_calmSteps = 0;
+        if (m_cooldown > 0) return;
+        m_cooldown = 3;  // let the cut show in the step time before cutting again
+        liveDebris = std::max(std::min(kAutoFloor, ceiling), std::min(liveDebris, count) * 3 / 4);
+        // The oldest pieces go first: they have settled into the piles and are the least missed.
+        const int excess = count - liveDebris;
+        if (excess > 0) {
+            std::vector<eng::Ref<eng::GameObject>> gone(debrisList.begin(), debrisList.begin() + excess);
+            debrisList.erase(debrisList.begin(), debrisList.begin() + excess);
+            for (const auto& e : gone) DismissEntry(e, false);
+        }
+        return;
+    }
+    if (m_stepAverage < kAutoLow * kStepShareMs && liveDebris < ceiling && count >= liveDebris * 9 / 10) {
+        if (++m_calmSteps < kAutoCalmSteps) return;
+        m_calmSteps = 0;
+        liveDebris = std::min(ceiling, liveDebris + std::max(10, liveDebris / 5));
+        return;
+    }
+    m_calmSteps = 0;
+}
+
 void scenesettings::Reflect(eng::TypeBuilder<scenesettings>& t) {
     t.Order(-1000)
         .TemplateField("stoneImpact", &scenesettings::stoneImpact)
@@ -186,6 +246,8 @@ void scenesettings::Reflect(eng::TypeBuilder<scenesettings>& t) {
         .Field("Smoke", &scenesettings::Smoke)
         .Field("AdditionDebs", &scenesettings::AdditionDebs)
         .Field("maxDebris", &scenesettings::maxDebris)
+        .Field("AutoDebris", &scenesettings::AutoDebris)
+        .Field("liveDebris", &scenesettings::liveDebris)
         .Field("explosionPack", &scenesettings::explosionPack)
         .StaticField("type", &scenesettings::type)
         .StaticField("col", &scenesettings::col)

@@ -67,6 +67,11 @@ public:
     bool AdditionDebs = true;
     /// Debris budget: the number of debris pieces the registry admits.
     int maxDebris = 10;
+    /// Automatic debris limit (flag "AutoDebris", off by default): the budget in force follows the cost
+    /// of the physics step, up to `maxDebris`.
+    bool AutoDebris = false;
+    /// The budget in force while the automatic limit is on.
+    int liveDebris = 0;
     /// Index of the visual-explosion template charges spawn.
     int explosionPack = 0;
     /// The debris registry: registered pieces in admission order (evictions replace in place).
@@ -74,6 +79,8 @@ public:
 
     /// Publishes SS, loads the class-wide settings from the store, ends with SetSpeed.
     void Awake() override;
+    /// Feeds the automatic debris limit with the physics step just taken.
+    void Update() override;
     void OnDestroy() override;
 
     /// Applies `rate` to the time scale and, above a time scale of 0.005, to the fixed step
@@ -89,12 +96,27 @@ public:
     /// Trims the registry from its end down to `maxDebris` entries, removing the trimmed pieces at once.
     void LimitUpdate();
 
+    /// The budget the registry applies: `maxDebris`, or the automatic limit's budget while it is on.
+    int DebrisBudget() const;
+    /// Switches the automatic limit; it starts from the smaller of the slider's value and 200.
+    void SetAutoDebris(bool on);
+    /// One physics step of `stepMs` milliseconds for the automatic limit: above its share of the frame
+    /// the budget drops by a quarter and the oldest pieces over it dissolve; after a run of cheap steps
+    /// with the registry near the budget, it grows again, up to `maxDebris`.
+    void AutoLimitStep(double stepMs);
+    /// The physics step a frame can afford: about 29 steps each real second.
+    static constexpr double kStepShareMs = 1000.0 / 29.0;
+
     /// Puts the class-wide settings back to their initial values (a new run of the application).
     static void ResetClassSettings();
 
     static void Reflect(eng::TypeBuilder<scenesettings>& t);
 
 private:
+    double m_stepAverage = 0.0;
+    int m_calmSteps = 0;
+    int m_cooldown = 0;
+    long long m_seenSteps = -1;
     /// Dismisses the piece of an entry that still exists, marking it unregistered first.
     static void DismissEntry(const eng::Ref<eng::GameObject>& entry, bool intantDeath);
 };

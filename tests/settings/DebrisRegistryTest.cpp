@@ -183,3 +183,56 @@ TEST_F(DebrisRegistry, TheCoinTossFollowsTheSeed) {
 }
 
 }  // namespace
+
+// The automatic limit on a scripted overload: slow steps lower the budget in force and dissolve the
+// oldest pieces over it; cheap steps raise it again, while the registry fills it, up to the slider.
+TEST_F(DebrisRegistry, AutomaticLimitLowersAndRestoresTheBudget) {
+    ss->maxDebris = 400;
+    ss->SetAutoDebris(true);
+    EXPECT_EQ(ss->DebrisBudget(), 200) << "the automatic limit starts from 200";
+    ss->liveDebris = 400;
+    std::vector<DebrieSet*> p = Pieces(400);
+    ASSERT_EQ(ss->debrisList.size(), 400u);
+    const double share = scenesettings::kStepShareMs;
+
+    // Overload: steps over their share. The budget drops by a quarter at a time, at most every few steps.
+    for (int i = 0; i < 12; ++i) ss->AutoLimitStep(1.5 * share);
+    for (int i = 0; i < 3; ++i) ss->AutoLimitStep(0.6 * share);  // the average comes back down
+    const int lowered = ss->DebrisBudget();
+    EXPECT_LT(lowered, 200);
+    EXPECT_GE(lowered, 50) << "never below the floor";
+    EXPECT_EQ(static_cast<int>(ss->debrisList.size()), lowered);
+    // The oldest went first, dissolving; the newest stayed registered.
+    EXPECT_EQ(p.front()->listID, -3);
+    EXPECT_EQ(p.front()->gameObject().layer(), 2);
+    EXPECT_TRUE(Registered(p.back()));
+    EXPECT_EQ(ss->debrisList.front().Get(), &p[400 - lowered]->gameObject());
+    // Newcomers now meet the lowered budget.
+    DebrieSet* late = Piece();
+    EXPECT_EQ(static_cast<int>(ss->debrisList.size()), lowered);
+    (void)late;
+
+    // Steps in the middle band change nothing.
+    for (int i = 0; i < 100; ++i) ss->AutoLimitStep(0.6 * share);
+    EXPECT_EQ(ss->DebrisBudget(), lowered);
+
+    // Room again: cheap steps while pieces keep coming raise the budget back to the slider's value.
+    for (int round = 0; round < 400 && ss->DebrisBudget() < 400; ++round) {
+        while (static_cast<int>(ss->debrisList.size()) < ss->DebrisBudget()) Piece();
+        ss->AutoLimitStep(0.1 * share);
+    }
+    EXPECT_EQ(ss->DebrisBudget(), 400);
+    for (int i = 0; i < 100; ++i) ss->AutoLimitStep(0.1 * share);
+    EXPECT_EQ(ss->DebrisBudget(), 400) << "never above the slider";
+
+    // Cheap steps with an empty-ish registry do not inflate the budget ahead of need.
+    ss->SetAutoDebris(true);
+    ss->ClearDebris();
+    for (int i = 0; i < 200; ++i) ss->AutoLimitStep(0.1 * share);
+    EXPECT_EQ(ss->DebrisBudget(), 200);
+
+    // Off: the slider's value is the budget, whatever the steps cost.
+    ss->SetAutoDebris(false);
+    for (int i = 0; i < 12; ++i) ss->AutoLimitStep(3.0 * share);
+    EXPECT_EQ(ss->DebrisBudget(), 400);
+}

@@ -1,5 +1,7 @@
 #include "platform/physics/PhysicsSystem.h"
 
+#include <chrono>
+
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
@@ -48,7 +50,10 @@ void PhysicsSystem::FixedStep(World& world, float dt) {
         m_adopted = true;
         Adopt(world, *m_impl);
     }
+    const auto t0 = std::chrono::steady_clock::now();
     m_impl->FixedStep(dt);
+    m_lastStepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ++m_stepCount;
 }
 
 void PhysicsSystem::EndFrame(World& world) {

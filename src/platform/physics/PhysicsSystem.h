@@ -68,6 +68,10 @@ public:
     int jointCount() const;
 
     const PhysicsSettings& settings() const;
+    /// Real time the last fixed step took (its messages and what they ran included), and the number of
+    /// fixed steps taken.
+    double lastStepMs() const { return m_lastStepMs; }
+    long long stepCount() const { return m_stepCount; }
 
     /// Internal: the Bullet side, for the components of this module.
     PhysicsWorld& impl() { return *m_impl; }
@@ -81,6 +85,8 @@ public:
 private:
     std::unique_ptr<PhysicsWorld> m_impl;
     bool m_adopted = false;
+    double m_lastStepMs = 0.0;
+    long long m_stepCount = 0;
 };
 
 }  // namespace eng

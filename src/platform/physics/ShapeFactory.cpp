@@ -48,8 +48,7 @@ struct HullRecipe {
     std::vector<Vec3> source;  ///< the collider's points it was made from
     Vec3 scale{1.0f};
     bool principal = false;
-    bool box = false;
-    std::vector<btVector3> points;  ///< hull points, or one point: the box's half extents
+    std::vector<btVector3> points;
     float margin = 0.001f;
     btTransform shapeInLeaf = btTransform::getIdentity();
     MassProperties props;
@@ -80,35 +79,6 @@ bool MakeHull(const ConvexCollider& c, Vec3 scale, bool principal, HullRecipe& o
     }
     Quat frame = QuatIdentity();
     Vec3 origin(0.0f);
-    if (c.box) {
-        // The box around the points in their principal frame; the body's centre of mass stays the
-        // hull's (a single box is placed at its own centre, which lies within a few per cent of it).
-        Vec3 moments;
-        PrincipalAxes(props.inertia, frame, moments);
-        const glm::mat3 inv = glm::transpose(glm::mat3_cast(frame));
-        Vec3 blo(1e30f), bhi(-1e30f);
-        for (const Vec3& p : pts) {
-            const Vec3 q = inv * (p - props.centroid);
-            blo = glm::min(blo, q);
-            bhi = glm::max(bhi, q);
-        }
-        const Vec3 half = glm::max(0.5f * (bhi - blo), Vec3(ShapeFactory::kMinHalfExtent));
-        const Vec3 mid = 0.5f * (blo + bhi);
-        out.source = c.points;
-        out.scale = scale;
-        out.principal = principal;
-        out.box = true;
-        out.points.assign(1, ToBt(half));
-        out.margin = std::min(ShapeFactory::kMaxMargin, 0.2f * std::min({half.x, half.y, half.z}));
-        out.shapeInLeaf = ToBt(props.centroid + glm::mat3_cast(frame) * mid, frame);
-        props.centroid = -mid;
-        props.inertia = glm::mat3(0.0f);
-        props.inertia[0][0] = moments.x;
-        props.inertia[1][1] = moments.y;
-        props.inertia[2][2] = moments.z;
-        out.props = props;
-        return true;
-    }
     if (principal) {
         Vec3 moments;
         PrincipalAxes(props.inertia, frame, moments);
@@ -159,26 +129,19 @@ bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& o
     mix(c.points.data(), c.points.size() * sizeof(Vec3));
     mix(&scale, sizeof(scale));
     mix(&principal, sizeof(principal));
-    mix(&c.box, sizeof(c.box));
     thread_local std::unordered_map<std::uint64_t, HullRecipe> cache;
     auto found = cache.find(key);
     if (found == cache.end() || found->second.source != c.points || found->second.scale != scale ||
-        found->second.principal != principal || found->second.box != c.box) {
+        found->second.principal != principal) {
         HullRecipe recipe;
         if (!MakeHull(c, scale, principal, recipe, error)) return false;
         if (cache.size() >= 4096) cache.clear();
         found = cache.insert_or_assign(key, std::move(recipe)).first;
     }
     const HullRecipe& r = found->second;
-    if (r.box) {
-        auto* box = new btBoxShape(r.points[0]);
-        box->setMargin(r.margin);
-        out.shape = box;
-    } else {
-        auto* hull = new btConvexHullShape(&r.points[0].x(), static_cast<int>(r.points.size()), sizeof(btVector3));
-        hull->setMargin(r.margin);
-        out.shape = hull;
-    }
+    auto* hull = new btConvexHullShape(&r.points[0].x(), static_cast<int>(r.points.size()), sizeof(btVector3));
+    hull->setMargin(r.margin);
+    out.shape = hull;
     out.shapeInLeaf = r.shapeInLeaf;
     out.props = r.props;
     return true;
