@@ -6,9 +6,10 @@
 // the ratio of the engine's step time to bare Bullet's on the same bodies at the same moment: every
 // half second of game time the live bodies, colliders and welds are copied into a plain Bullet world
 // (default settings, sharp boxes, Bullet's own breaking threshold) and a few of its steps are timed.
-// Budgets 200, 2,000 and 10,000, each with the automatic debris limit off and on (it starts at 200 and
-// follows the step's cost up to the budget). The last line is "demolition: <median step ms> ms/step,
-// <p95> p95, <peak> bodies, overhead <ratio>" for the budget of 2,000 without the automatic limit.
+// Budgets 200, 500, 1,000, 2,000, 5,000 and 10,000, each with the automatic debris limit off and on
+// (it starts at 200 and follows the step's cost up to the budget); --benchmark_filter picks a part,
+// e.g. 'budget:(200|2000|10000)/'. The last line is "demolition: <median step ms> ms/step, <p95> p95,
+// <peak> bodies, overhead <ratio>" for the budget of 2,000 without the automatic limit.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -334,7 +335,7 @@ void BM_Demolition(benchmark::State& state) {
 }
 // Budgets of the settings slider with the automatic limit off (second argument 0) and on (1).
 BENCHMARK(BM_Demolition)
-    ->ArgsProduct({{200, 2000, 10000}, {0, 1}})
+    ->ArgsProduct({{200, 500, 1000, 2000, 5000, 10000}, {0, 1}})
     ->ArgNames({"budget", "auto"})
     ->Iterations(1)
     ->UseManualTime()

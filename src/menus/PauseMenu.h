@@ -68,6 +68,8 @@ public:
     eng::Ref<eng::Toggle> ExLightTgl;
     eng::Ref<eng::Toggle> smokeTgl;
     eng::Ref<eng::Toggle> addDebTgl;
+    /// The automatic debris limit beside the limit slider.
+    eng::Ref<eng::Toggle> autoDebTgl;
     eng::Ref<eng::Toggle> postProcTgl;
     eng::Ref<eng::Toggle> hightFPSTgl;
     eng::Ref<eng::Slider> debsLvlSlid;
@@ -135,6 +137,8 @@ public:
     void ToggleCollapses(bool stat);
     void LightExpl(bool stat);
     void AdditDeb(bool stat);
+    /// The automatic debris limit on or off (flag "AutoDebris", off by default).
+    void AutoDebris(bool stat);
     /// Post-processing on or off.
     void AmbientOcclusion(bool stat);
     /// 60 frames per second when on, 30 when off.

@@ -67,6 +67,7 @@ void PauseMenu::ReflectSettings(eng::TypeBuilder<PauseMenu>& t) {
         .Field("ExLightTgl", &PauseMenu::ExLightTgl)
         .Field("smokeTgl", &PauseMenu::smokeTgl)
         .Field("addDebTgl", &PauseMenu::addDebTgl)
+        .Field("autoDebTgl", &PauseMenu::autoDebTgl)
         .Field("postProcTgl", &PauseMenu::postProcTgl)
         .Field("hightFPSTgl", &PauseMenu::hightFPSTgl)
         .Field("debsLvlSlid", &PauseMenu::debsLvlSlid)
@@ -86,6 +87,7 @@ void PauseMenu::ReflectSettings(eng::TypeBuilder<PauseMenu>& t) {
         .Op("ToggleCollapses", &PauseMenu::ToggleCollapses)
         .Op("LightExpl", &PauseMenu::LightExpl)
         .Op("AdditDeb", &PauseMenu::AdditDeb)
+        .Op("AutoDebris", &PauseMenu::AutoDebris)
         .Op("AmbientOcclusion", &PauseMenu::AmbientOcclusion)
         .Op("HightFPS", &PauseMenu::HightFPS)
         .Op("SmokeToggle", &PauseMenu::SmokeToggle)
@@ -134,7 +136,7 @@ void PauseMenu::RestorePanel() {
     auto has = [&](const char* key) { return prefs && prefs->HasKey(key); };
     auto getInt = [&](const char* key, int def) { return prefs ? prefs->GetInt(key, def) : def; };
 
-    // 1. The eight toggles: the toggle shows the state, then its handler applies it and rewrites or
+    // 1. The toggles: the toggle shows the state, then its handler applies it and rewrites or
     //    deletes the flag.
     struct ToggleStep {
         eng::Ref<eng::Toggle>* toggle;
@@ -148,6 +150,7 @@ void PauseMenu::RestorePanel() {
         {&CollapsTgl, "NoCollapses", false, &PauseMenu::ToggleCollapses},
         {&ExLightTgl, "NoLight", false, &PauseMenu::LightExpl},
         {&addDebTgl, "NoAddDeb", false, &PauseMenu::AdditDeb},
+        {&autoDebTgl, "AutoDebris", true, &PauseMenu::AutoDebris},
         {&postProcTgl, "NoPostProc", false, &PauseMenu::AmbientOcclusion},
         {&hightFPSTgl, "HightFPS", true, &PauseMenu::HightFPS},
         {&smokeTgl, "NoSmoke", false, &PauseMenu::SmokeToggle},
@@ -229,6 +232,11 @@ void PauseMenu::LightExpl(bool stat) {
 void PauseMenu::AdditDeb(bool stat) {
     if (scenesettings::SS) scenesettings::SS->AdditionDebs = stat;
     StoreFlag("NoAddDeb", !stat);
+}
+
+void PauseMenu::AutoDebris(bool stat) {
+    if (scenesettings* ss = scenesettings::SS.Get(); ss && ss->AutoDebris != stat) ss->SetAutoDebris(stat);
+    StoreFlag("AutoDebris", stat);
 }
 
 void PauseMenu::AmbientOcclusion(bool stat) {
@@ -362,7 +370,7 @@ const std::vector<std::string>& PauseMenu::SettingsKeys() {
         "sens",      "MscV",        "FXV",         "FOV",           "debrisLimit",   "GameSpeed",
         "ExplosionMult", "liteexpl", "NoVisExpl",  "NoColDamage",   "NoCollapses",   "NoLight",
         "NoAddDeb",  "NoPostProc",  "HightFPS",    "NoSmoke",       "JostType",      "ExplosionPack",
-        "MastV",
+        "MastV",     "AutoDebris",
     };
     return keys;
 }
