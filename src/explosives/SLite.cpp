@@ -15,6 +15,7 @@
 #include "settings/scenesettings.h"
 
 eng::Ref<SLite> SLite::SL;
+std::function<void(SLite&, SLite::Action)> SLite::observer;
 
 namespace {
 
@@ -86,6 +87,7 @@ bool SLite::Aim(eng::Vec3& point, eng::Vec3& normal) const {
 }
 
 void SLite::Place() {
+    if (observer) observer(*this, Action::Place);
     if (bmbsc >= mxbmb) return;
     eng::Vec3 point, normal;
     if (launchPrefab && Aim(point, normal)) {
@@ -108,6 +110,7 @@ void SLite::Shoot() {
 }
 
 void SLite::MShoot() {
+    if (observer) observer(*this, Action::Fire);
     if (bmbsc >= mxbmb) return;
     eng::World& w = world();
     const float spread = scat / 1000.0f;
@@ -131,6 +134,7 @@ void SLite::MShoot() {
 }
 
 void SLite::Boom() {
+    if (observer) observer(*this, Action::Detonate);
     // Each detonation recounts through DeadRocket; the reset to 0 comes after all of them.
     for (eng::GameObject* go : scene().FindGameObjectsWithTag("Rocket"))
         if (Charge* charge = go->GetComponent<Charge>()) charge->Dead();
@@ -139,6 +143,7 @@ void SLite::Boom() {
 }
 
 void SLite::PlaceEarthQuake() {
+    if (observer) observer(*this, Action::Quake);
     eng::Vec3 point, normal;
     if (!launchPrefab || !Aim(point, normal)) return;
     const float yaw = transform().eulerAngles().y;

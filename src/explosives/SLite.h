@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ class SLite : public eng::Component {
 public:
     /// The published launcher (empty while none lives).
     static eng::Ref<SLite> SL;
+    /// Player actions the launcher carries out, as they start.
+    enum class Action : std::uint8_t { Place = 1, Fire = 2, Detonate = 3, Quake = 4 };
+    /// Told of every action before it runs (the replay recorder listens); empty by default.
+    static std::function<void(SLite&, Action)> observer;
 
     /// The current weapon's template.
     eng::Ref<eng::GameObject> launchPrefab;

@@ -1,5 +1,6 @@
 #include "GameApp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "DemolitionBench.h"
 #include "GameRegistration.h"
 #include "BuildInfo.h"
+#include "Replay.h"
 #include "Soak.h"
 #include "platform/app/CrashReport.h"
 #include "platform/app/InstallLayout.h"
@@ -112,6 +114,16 @@ int GameApp::Run() {
     if (m_options.soakMinutes > 0)
         return RunSoak(*this, m_options.soakMinutes) == 0 ? ToInt(ExitCode::Ok) : ToInt(ExitCode::Soak);
     if (m_options.automation) return RunAutomation();
+    if (!m_options.replay.empty()) {
+        if (m_options.headless) return RunReplayHeadless(*this, m_options.replay);
+        ReplayData d;
+        std::string error;
+        ReplaySystem* rs = m_world.GetSystem<ReplaySystem>();
+        if (!LoadReplay(m_options.replay, d, error) || !rs->BeginPlayback(d, error)) {
+            spdlog::error("replay refused: {}", error);
+            return ToInt(ExitCode::Failure);
+        }
+    }
     return RunLoop();
 }
 
@@ -128,10 +140,13 @@ int GameApp::RunLoop() {
     int frames = 0;
     while (!m_world.quitRequested) {
         const int fps = m_app.TargetFrameRate() > 0 ? m_app.TargetFrameRate() : 60;
-        const auto budget = std::chrono::duration<double>(1.0 / fps);
         const auto now = Clock::now();
-        const float dt = std::chrono::duration<float>(now - last).count();
+        float dt = std::chrono::duration<float>(now - last).count();
         last = now;
+        // A replay in the window plays its recorded frames, paced by its own speed (slow motion).
+        auto budget = std::chrono::duration<double>(1.0 / fps);
+        if (ReplaySystem* rs = m_world.GetSystem<ReplaySystem>(); rs && rs->PlaybackFrame(dt))
+            budget = std::chrono::duration<double>(dt / std::max(rs->pace, 0.01f));
         m_world.Frame(dt);
         ++frames;
         if (!m_options.screenshot.empty() && frames >= m_options.frames) {

@@ -29,6 +29,7 @@ struct GameOptions {
     int startScene = 0;
     std::string remoteSettingsUrl;  ///< overrides the data directory's online.json when set
     std::string analyticsUrl;       ///< overrides the data directory's online.json when set
+    std::string replay;             ///< a demolition recording to play
 };
 
 /// The running game: the world with its systems, the content, the preference store and the services.

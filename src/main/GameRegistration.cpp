@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "GameApp.h"
+#include "Replay.h"
 #include "arsenal/RegisterArsenalComponents.h"
 #include "arsenal/Weaponer.h"
 #include "controls/RegisterControlsComponents.h"
@@ -67,6 +68,7 @@ void AddGameSystems(GameApp& app) {
     eng::World& world = app.world();
     world.AddSystem<eng::InputSystem>(!o.headless);
     world.AddSystem<eng::PhysicsSystem>();
+    AddReplaySystem(app);
     auto& ui = world.AddSystem<eng::UiSystem>(world);
     eng::RenderSettings rs;
     rs.headless = o.headless;
@@ -90,6 +92,7 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
     console.AddSingleton("PauseMenu.PM", [] { return static_cast<eng::Component*>(PauseMenu::PM.Get()); });
     console.AddSingleton("Mapper.M", [] { return static_cast<eng::Component*>(Mapper::M.Get()); });
     console.AddSingleton("Weaponer.W", [] { return static_cast<eng::Component*>(Weaponer::W.Get()); });
+    AddReplayCommands(app, console);
     // The debris registry at a glance: entries, entries whose piece still exists, and the budget.
     console.AddCommand("debris", [](const nlohmann::json&) -> nlohmann::json {
         scenesettings* ss = scenesettings::SS.Get();

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--bench", o.bench, "run the standard demolition benchmark headless and print figures");
     cli.add_option("--soak", o.soakMinutes, "play headless by itself for MINUTES and report memory and world figures")
         ->check(CLI::Range(0.01, 100000.0));
+    cli.add_option("--replay", o.replay, "play a demolition recording (headless: print its end hash)");
     cli.add_option("--scene", o.startScene, "build index of the first scene")->check(CLI::NonNegativeNumber);
     cli.add_option("--remote-settings", o.remoteSettingsUrl, "address of the remote-settings document (https)");
     cli.add_option("--analytics", o.analyticsUrl, "address that receives analytics batches (https)");
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     if (!o.screenshot.empty() && (o.headless || o.bench || o.automation))
         return usage("--screenshot needs the renderer: it cannot be combined with --headless, --bench or "
                      "--automation (without a display the game renders offscreen)");
+    if (!o.replay.empty() && (o.bench || o.automation))
+        return usage("--replay plays a recording by itself: it cannot be combined with --bench or --automation");
     if (*seedOpt) o.seed = seed;
     if (o.bench) {
         // The standard demolition: the game scene with a fixed seed.

@@ -82,6 +82,8 @@ public:
     int awakeBodyCount() const;
     int jointCount() const;
     const ContactTracker& contacts() const { return m_contacts; }
+    /// Hash of every body's pose and velocities (StateHash.cpp).
+    std::uint64_t StateHash() const;
 
     /// The collider a manifold point's side stands for.
     static ColliderRecord* ColliderOf(const btCollisionObject* object, int childIndex);
