@@ -97,10 +97,10 @@ void ReplaySystem::OnAction(SLite& launcher, SLite::Action action) {
 bool ReplaySystem::Restart(const ReplayData& d, std::string& error) {
     eng::World& world = m_app.world();
     world.random.Seed(d.seed);
-    // Game time starts again at 0 so that times compared inside the scene round alike every run.
+    // Game time starts again at 0 so that times compared inside the scene round alike every run (real
+    // time runs on: the recording keeps differences of it).
     world.time.time = 0.0;
     world.time.fixedTime = 0.0;
-    world.time.realtimeSinceStartup = 0.0;
     eng::PrefStore& prefs = m_app.prefs();
     struct Kept {
         const char* key;
@@ -132,7 +132,7 @@ bool ReplaySystem::Restart(const ReplayData& d, std::string& error) {
     m_hash = 0;
     m_hashes.clear();
     m_haveSpeed = false;
-    m_lastReal = 0.0;
+    m_lastReal = world.time.realtimeSinceStartup;
     return true;
 }
 

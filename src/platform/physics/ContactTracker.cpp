@@ -1,5 +1,6 @@
 #include "platform/physics/ContactTracker.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
@@ -108,14 +109,19 @@ void ContactTracker::Sweep(btCollisionDispatcher& dispatcher) {
         if (i0->kind == ProxyInfo::Kind::Trigger || i1->kind == ProxyInfo::Kind::Trigger) continue;
         Touching(*m, a, b);
     }
+    // Pairs that stopped touching end in the order of their collider ids: the map's own order hangs on
+    // the ids' values, which grow from scene to scene, so a replay would see the exits in another order.
+    m_ended.clear();
     for (auto it = m_touching.begin(); it != m_touching.end();) {
         if (it->second.seen != m_stamp) {
-            Ended(it->second);
+            m_ended.emplace_back(it->first, it->second);
             it = m_touching.erase(it);
         } else {
             ++it;
         }
     }
+    std::sort(m_ended.begin(), m_ended.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& e : m_ended) Ended(e.second);
 }
 
 void ContactTracker::Touching(btPersistentManifold& m, ColliderRecord* a, ColliderRecord* b) {

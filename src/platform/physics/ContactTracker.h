@@ -74,6 +74,7 @@ private:
     void DeliverContact(const ContactMessage& m, const std::vector<ContactPoint>& points);
 
     std::unordered_map<std::uint64_t, Pair> m_touching;
+    std::vector<std::pair<std::uint64_t, Pair>> m_ended;  // scratch of Sweep
     int m_overlapCount = 0;
     std::vector<TriggerMessage> m_exits;  ///< this step's trigger exits, queued after the enters
     std::uint32_t m_stamp = 0;
