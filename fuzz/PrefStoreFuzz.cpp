@@ -21,7 +21,11 @@ namespace {
 
 const fs::path& Dir() {
     static const fs::path dir = [] {
-        std::string pattern = (fs::temp_directory_path() / "rubble-prefs-fuzz-XXXXXX").string();
+        // A memory file system where there is one: the store syncs every commit, and disk syncs would
+        // dominate the run.
+        std::error_code ec;
+        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "rubble-prefs-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         return fs::path(pattern);
     }();
