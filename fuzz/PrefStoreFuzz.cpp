@@ -20,16 +20,22 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path& Dir() {
-    static const fs::path dir = [] {
+    // Made once and never destroyed, so that the exit handler can still remove it.
+    static const fs::path* dir = [] {
         // A memory file system where there is one: the store syncs every commit, and disk syncs would
         // dominate the run.
         std::error_code ec;
         const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "rubble-prefs-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
-        return fs::path(pattern);
+        return new fs::path(pattern);
     }();
-    return dir;
+    static const bool cleanup = std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(*dir, ec);
+    }) == 0;
+    (void)cleanup;
+    return *dir;
 }
 
 // Reads a little-endian field from the input, advancing; zeros past the end.
