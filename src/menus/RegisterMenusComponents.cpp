@@ -7,6 +7,7 @@
 #include "menus/MainMenu.h"
 #include "menus/MusVolume.h"
 #include "menus/PauseMenu.h"
+#include "menus/PhotoMode.h"
 #include "menus/Pausepress.h"
 #include "menus/PrefsNotice.h"
 #include "menus/QualityMarker.h"
@@ -32,6 +33,7 @@ void RegisterMenusComponents() {
         pm.fields.push_back(std::move(f));
     }
     r.Add<HUDController>("HUDController");
+    r.Add<PhotoMode>("PhotoMode");
     r.Add<StatBar>("StatBar");
     r.Add<FPSshower>("FPSshower");
     r.Add<PrefsNotice>("PrefsNotice");
