@@ -1,6 +1,7 @@
 #include "controls/RegisterControlsComponents.h"
 
 #include "controls/DesktopController.h"
+#include "controls/GamepadController.h"
 #include "controls/DynamicJoystick.h"
 #include "controls/FixedJoystick.h"
 #include "controls/FloatingJoystick.h"
@@ -26,4 +27,5 @@ void RegisterControlsComponents() {
     r.Add<UIRotator>("UIRotator");
     r.Add<PlayerController>("PlayerController");
     r.Add<DesktopController>("DesktopController");
+    r.Add<GamepadController>("GamepadController");
 }

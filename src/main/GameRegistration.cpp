@@ -26,6 +26,7 @@
 #include "platform/audio/AudioComponents.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/automation/AutomationConsole.h"
+#include "platform/input/Gamepad.h"
 #include "platform/input/InputSystem.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/physics/PhysicsSystem.h"
@@ -67,6 +68,10 @@ void AddGameSystems(GameApp& app) {
     const GameOptions& o = app.options();
     eng::World& world = app.world();
     world.AddSystem<eng::InputSystem>(!o.headless);
+    // Game controllers, plugged in and out while the game runs; a gamecontrollerdb.txt beside the
+    // content adds mappings to SDL's own.
+    auto& pads = world.AddSystem<eng::Gamepads>(!o.headless);
+    for (const std::string& root : app.content().roots()) pads.AddMappingsFolder(root);
     world.AddSystem<eng::PhysicsSystem>();
     AddReplaySystem(app);
     auto& ui = world.AddSystem<eng::UiSystem>(world);
@@ -145,6 +150,29 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
             return {{"ok", false}, {"error", std::string("bad input request: ") + e.what()}};
         }
         return {{"ok", true}};
+    });
+    // Game controllers: buttons, axes and plugging injected as a controller would send them.
+    console.AddCommand("pad", [&world](const nlohmann::json& req) -> nlohmann::json {
+        auto* pads = world.GetSystem<eng::Gamepads>();
+        if (!pads) return {{"ok", false}, {"error", "no game-controller system"}};
+        try {
+            if (req.contains("connect")) pads->InjectConnection(req.at("connect").get<bool>());
+            if (req.contains("button")) {
+                const eng::PadButton b = eng::PadButtonFromName(req.at("button").get<std::string>());
+                if (b == eng::PadButton::Count) return {{"ok", false}, {"error", "unknown controller button"}};
+                pads->InjectButton(b, req.value("down", true));
+            }
+            if (req.contains("axis")) {
+                const eng::PadAxis a = eng::PadAxisFromName(req.at("axis").get<std::string>());
+                if (a == eng::PadAxis::Count) return {{"ok", false}, {"error", "unknown controller axis"}};
+                const float v = req.at("value").get<float>();
+                if (!std::isfinite(v)) return {{"ok", false}, {"error", "the axis value must be a number"}};
+                pads->InjectAxis(a, v);
+            }
+        } catch (const std::exception& e) {
+            return {{"ok", false}, {"error", std::string("bad pad request: ") + e.what()}};
+        }
+        return {{"ok", true}, {"connected", pads->connected()}, {"names", pads->names()}};
     });
     // Build codes of the builder on the player's viewpoint: export the boxes in the scene, import a code
     // into the current slot.

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/core/World.h"
+#include "platform/input/Gamepad.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/PostProcess.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // Controls that would act on the same keys, pointer or camera while photo mode runs.
-constexpr const char* kQuietTypes[] = {"DesktopController", "Pausepress", "GamepadController", "UIRotator"};
+constexpr const char* kQuietTypes[] = {"DesktopController", "Pausepress", "GamepadController", "GamepadNavigator", "UIRotator"};
 
 eng::PostProcess* FindPost(const eng::Scene& scene) {
     for (eng::PostProcess* p : scene.FindObjectsOfType<eng::PostProcess>())
@@ -190,7 +191,9 @@ void PhotoMode::Update() {
         const eng::Key k = eng::KeyFromName(name);
         return k != eng::Key::Unknown && input->GetKeyDown(k);
     };
-    if (down(toggleKey)) {
+    auto* pad = world().GetSystem<eng::Gamepads>();
+    const auto padDown = [&](eng::PadButton b) { return pad && pad->GetButtonDown(b); };
+    if (down(toggleKey) || padDown(eng::PadButton::Back)) {
         Toggle();
         return;
     }
@@ -200,7 +203,7 @@ void PhotoMode::Update() {
         return;
     }
     // The game was released meanwhile (a script, a browser): photo mode belongs to the frozen game.
-    if (!Frozen() || down("escape")) {
+    if (!Frozen() || down("escape") || padDown(eng::PadButton::B)) {
         Leave();
         return;
     }
@@ -219,13 +222,26 @@ void PhotoMode::Update() {
     if (input->GetKey(Key::Left)) turn.x -= turnSpeed * dt;
     if (input->GetKey(Key::Up)) turn.y += turnSpeed * dt;
     if (input->GetKey(Key::Down)) turn.y -= turnSpeed * dt;
-    const bool fast = input->GetKey(Key::LeftShift) || input->GetKey(Key::RightShift);
+    bool fast = input->GetKey(Key::LeftShift) || input->GetKey(Key::RightShift);
+    if (pad) {
+        // Left stick flies, right stick turns, the triggers rise and sink, a stick click is faster.
+        using eng::PadAxis;
+        move.x += pad->GetAxis(PadAxis::LeftX);
+        move.z += pad->GetAxis(PadAxis::LeftY);
+        turn += eng::Vec2(pad->GetAxis(PadAxis::RightX), pad->GetAxis(PadAxis::RightY)) * turnSpeed * dt;
+        rise += pad->GetAxis(PadAxis::RightTrigger) - pad->GetAxis(PadAxis::LeftTrigger);
+        fast = fast || pad->GetButton(eng::PadButton::LeftStick);
+    }
     Fly(move, rise, turn, fast, dt);
     float zoom = -input->mouseScrollDelta().y * 2.0f;
     if (input->GetKey(Key::Minus)) zoom += 30.0f * dt;
     if (input->GetKey(Key::Equals)) zoom -= 30.0f * dt;
+    if (pad && pad->GetButton(eng::PadButton::DpadDown)) zoom += 30.0f * dt;
+    if (pad && pad->GetButton(eng::PadButton::DpadUp)) zoom -= 30.0f * dt;
     if (zoom != 0.0f) ChangeFov(zoom);
     if (input->GetKey(Key::LeftBracket)) ChangeExposure(std::pow(0.5f, dt));
     if (input->GetKey(Key::RightBracket)) ChangeExposure(std::pow(2.0f, dt));
-    if (down(captureKey)) Capture();
+    if (pad && pad->GetButton(eng::PadButton::LeftShoulder)) ChangeExposure(std::pow(0.5f, dt));
+    if (pad && pad->GetButton(eng::PadButton::RightShoulder)) ChangeExposure(std::pow(2.0f, dt));
+    if (down(captureKey) || padDown(eng::PadButton::A)) Capture();
 }

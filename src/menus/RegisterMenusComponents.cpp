@@ -8,6 +8,8 @@
 #include "menus/MusVolume.h"
 #include "menus/PauseMenu.h"
 #include "menus/PhotoMode.h"
+#include "menus/GamepadNavigator.h"
+#include "menus/GamepadSettings.h"
 #include "menus/Pausepress.h"
 #include "menus/PrefsNotice.h"
 #include "menus/QualityMarker.h"
@@ -34,6 +36,8 @@ void RegisterMenusComponents() {
     }
     r.Add<HUDController>("HUDController");
     r.Add<PhotoMode>("PhotoMode");
+    r.Add<GamepadNavigator>("GamepadNavigator");
+    r.Add<GamepadSettings>("GamepadSettings");
     r.Add<StatBar>("StatBar");
     r.Add<FPSshower>("FPSshower");
     r.Add<PrefsNotice>("PrefsNotice");
