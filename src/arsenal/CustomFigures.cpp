@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/ui/TextCatalog.h"
+
 namespace CustomFigures {
 
 std::optional<float> ReadPositive(std::string_view text) {
@@ -56,7 +58,7 @@ Suggestion Suggest(double p, double r, double d, bool afterPower) {
 int DayThreshold(int slot) { return slot <= 1 ? 1 : (slot <= 3 ? 3 : 7); }
 
 std::string LockText(int daysPlay, int threshold) {
-    return std::to_string(daysPlay) + "/" + std::to_string(threshold) + " days";
+    return eng::TextCatalog::Tr("{0}/{1} days", {std::to_string(daysPlay), std::to_string(threshold)});
 }
 
 }  // namespace CustomFigures

@@ -14,6 +14,7 @@
 #include "platform/core/World.h"
 #include "platform/input/InputSystem.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/ui/TextCatalog.h"
 #include "settings/scenesettings.h"
 
 eng::Ref<Weaponer> Weaponer::W;
@@ -75,7 +76,7 @@ void Weaponer::Start() {
     if (explVisual < 0 || explVisual >= static_cast<int>(explosVisPresets.size())) explVisual = 0;
     for (int i = 0; i < 3; ++i) ShowStat(i);
     if (shootTgl) shootTgl->SetIsOn(prefs && prefs->HasKey("Firing"));
-    if (eng::Text* t = fireModeT.Get()) t->text = shootTgl && shootTgl->isOn() ? "FIRED" : "PLACED";
+    if (eng::Text* t = fireModeT.Get()) t->text = eng::TextCatalog::Tr(shootTgl && shootTgl->isOn() ? "FIRED" : "PLACED");
     Show(eqipedMark.Get(), false);
     SuggestRecalc(false);
     ShowVisualIndex();
@@ -263,12 +264,12 @@ void Weaponer::ShowEquippedName() {
     if (usepack < 0 || usepack >= static_cast<int>(packs.size())) return;
     const GunPack& p = packs[static_cast<std::size_t>(usepack)];
     if (usepack == kCustomPack) {
-        label->text = p.packName;
+        label->text = eng::TextCatalog::Tr(p.packName);
         return;
     }
     eng::GameObject* title = ChildOf(Slot(p, cgun), 0);
     const eng::Text* t = title ? title->GetComponentInChildren<eng::Text>(true) : nullptr;
-    label->text = t ? t->text : p.packName;
+    label->text = t ? t->text : eng::TextCatalog::Tr(p.packName);
 }
 
 // ---- the custom charge ----
@@ -313,7 +314,7 @@ void Weaponer::FireMod(bool sht) {
         else if (prefs->HasKey("Firing"))
             prefs->DeleteKey("Firing");
     }
-    if (eng::Text* t = fireModeT.Get()) t->text = sht ? "FIRED" : "PLACED";
+    if (eng::Text* t = fireModeT.Get()) t->text = eng::TextCatalog::Tr(sht ? "FIRED" : "PLACED");
     Show(eqipedMark.Get(), false);
 }
 

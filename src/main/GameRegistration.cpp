@@ -13,6 +13,9 @@
 #include "destruction/RegisterDestructionComponents.h"
 #include "explosives/RegisterExplosivesComponents.h"
 #include "explosives/SLite.h"
+#include "localization/LanguageManager.h"
+#include "localization/LocalizationConsole.h"
+#include "localization/RegisterLocalizationComponents.h"
 #include "maps/Mapper.h"
 #include "maps/RegisterMapsComponents.h"
 #include "maps/Builder.h"
@@ -51,6 +54,7 @@ void RegisterGameComponents() {
     RegisterMapsComponents();
     RegisterOutreachComponents();
     RegisterBuilderComponents();
+    RegisterLocalizationComponents();
 }
 
 bool LoadGameContent(GameApp& app, std::string& error) {
@@ -98,6 +102,8 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
     console.AddSingleton("Mapper.M", [] { return static_cast<eng::Component*>(Mapper::M.Get()); });
     console.AddSingleton("Weaponer.W", [] { return static_cast<eng::Component*>(Weaponer::W.Get()); });
     AddReplayCommands(app, console);
+    console.AddSingleton("LanguageManager.LM", [] { return static_cast<eng::Component*>(LanguageManager::LM.Get()); });
+    AddLocalizationCommands(console, world);
     // The debris registry at a glance: entries, entries whose piece still exists, and the budget.
     console.AddCommand("debris", [](const nlohmann::json&) -> nlohmann::json {
         scenesettings* ss = scenesettings::SS.Get();

@@ -22,6 +22,7 @@
 #include "platform/ui/Selectable.h"
 #include "platform/ui/SpriteAtlas.h"
 #include "platform/ui/UiSystem.h"
+#include "platform/ui/TextCatalog.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ void Builder::ShowMaterial() {
         img->color = eng::Vec4(1.0f);
     }
     if (eng::Text* t = matNameT.Get(); t && curMat < static_cast<int>(Mats.size()) && Mats[static_cast<std::size_t>(curMat)])
-        t->text = Mats[static_cast<std::size_t>(curMat)]->name;
+        t->text = eng::TextCatalog::Tr(Mats[static_cast<std::size_t>(curMat)]->name);
 }
 
 void Builder::SetCmap() {
@@ -192,7 +193,7 @@ void Builder::Status(const std::string& text, bool bold) {
     if (!t) return;
     if (eng::Transform* p = t->transform().parent()) p->gameObject().SetActive(true);
     t->fontStyle = bold ? eng::FontStyle::Bold : eng::FontStyle::Normal;
-    t->text = text;
+    t->text = eng::TextCatalog::Tr(text);
 }
 
 void Builder::HideStatus() {
@@ -468,7 +469,7 @@ eng::Routine Builder::Load(int mapnum) {
         SetCount(0);
     }
     if (refused)
-        Status("Slot " + std::to_string(mapnum + 1) + " is damaged", true);
+        Status(eng::TextCatalog::Tr("Slot {0} is damaged", {std::to_string(mapnum + 1)}), true);
     else
         Status("Loaded", true);
     // A box placed or removed while the status shows makes the build differ from its slot again; it
@@ -485,14 +486,14 @@ std::string Builder::ExportCode() { return BuildCode::Encode(CurrentBoxes()); }
 bool Builder::ImportCode(const std::string& code, std::string& message) {
     const BuildCode::DecodeResult r = BuildCode::Decode(code, static_cast<int>(Mats.size()));
     if (!r.ok()) {
-        message = r.message;
+        message = eng::TextCatalog::Tr(r.message);
         eng::DebugLog("Builder: build code refused: {}", r.message);
         return false;
     }
     const SavedMap::Strings s = SavedMap::Write(r.boxes);
     eng::PrefStore* prefs = world().Service<eng::PrefStore>();
     if (!prefs) {
-        message = "There is no store to keep the build in";
+        message = eng::TextCatalog::Tr("There is no store to keep the build in");
         return false;
     }
     const bool own = !prefs->InBatch() && prefs->BeginFrameBatch();
@@ -500,18 +501,18 @@ bool Builder::ImportCode(const std::string& code, std::string& message) {
               prefs->SetString(SavedMap::MaterialKey(curMap), s.materials);
     if (own) ok = prefs->CommitFrameBatch() && ok;
     if (!ok) {
-        message = "The build could not be stored";
+        message = eng::TextCatalog::Tr("The build could not be stored");
         return false;
     }
     LoadMap();
-    message = "Imported " + std::to_string(r.boxes.size()) + " boxes into slot " + std::to_string(curMap + 1);
+    message = eng::TextCatalog::Tr("Imported {0} boxes into slot {1}", {std::to_string(r.boxes.size()), std::to_string(curMap + 1)});
     return true;
 }
 
 void Builder::CopyCode() {
     const std::string code = ExportCode();
     if (eng::UiSystem* ui = world().GetSystem<eng::UiSystem>()) ui->SetClipboard(code);
-    const std::string msg = "Build code copied (" + std::to_string(code.size()) + " characters)";
+    const std::string msg = eng::TextCatalog::Tr("Build code copied ({0} characters)", {std::to_string(code.size())});
     if (eng::Text* t = codeT.Get()) t->text = msg;
     else Status(msg, false);
 }

@@ -9,6 +9,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/ui/TextCatalog.h"
 #include "settings/scenesettings.h"
 
 eng::Ref<Mapper> Mapper::M;
@@ -176,7 +177,7 @@ void Mapper::SetMapCounter() {
     if (nameT) {
         const bool valid = pack && cmapnum >= 0 && cmapnum < static_cast<int>(pack->scene.size());
         const eng::GameObject* tmpl = valid ? pack->scene[static_cast<std::size_t>(cmapnum)].Get() : nullptr;
-        nameT->text = tmpl ? tmpl->name : std::string();
+        nameT->text = tmpl ? eng::TextCatalog::Tr(tmpl->name) : std::string();
     }
 }
 

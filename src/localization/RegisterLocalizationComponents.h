@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the localization components (language manager, translations, authoring) by name.
+void RegisterLocalizationComponents();

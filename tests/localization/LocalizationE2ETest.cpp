@@ -1,0 +1,161 @@
+// The real menu and game scenes through the game executable: the language follows the system at a
+// first start and the stored choice later, every visible text has a translation, nothing overflows its
+// rectangle at 1280x720 in any language, the pause menu's language buttons switch it, and the
+// authoring requests write the translation memory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "main/GameProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kMenuScene = 1;
+constexpr int kGameScene = 2;
+
+fs::path FreshDir(const std::string& tag) {
+    const fs::path dir = fs::temp_directory_path() / ("rubble-e2e-l10n-" + tag + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void SetLocale(const char* locale) {
+    unsetenv("LANGUAGE");
+    unsetenv("LC_MESSAGES");
+    setenv("LC_ALL", locale, 1);
+}
+
+void Load(GameProcess& game, int scene) {
+    ASSERT_TRUE(game.Send({{"cmd", "pref.set"}, {"key", "Tut"}, {"kind", "int"}, {"value", 1}})["ok"]);
+    ASSERT_TRUE(game.Send({{"cmd", "load"}, {"index", scene}})["ok"]);
+    ASSERT_TRUE(game.Send({{"cmd", "step"}, {"frames", 6}, {"dt", 1.0 / 30}})["ok"]);
+}
+
+std::string Shown(GameProcess& game, const char* object, std::size_t i = 0) {
+    const json r = game.Send({{"cmd", "lang.shown"}, {"object", object}});
+    return r.contains("texts") && r["texts"].size() > i ? r["texts"][i].get<std::string>() : std::string("<none>");
+}
+
+bool AnyShows(GameProcess& game, const char* object, const std::string& text) {
+    const json r = game.Send({{"cmd", "lang.shown"}, {"object", object}});
+    for (const auto& t : r.value("texts", json::array()))
+        if (t == text) return true;
+    return false;
+}
+
+int StoredLanguage(GameProcess& game) {
+    const json r = game.Send({{"cmd", "pref.get"}, {"key", "LangNum"}, {"kind", "int"}, {"default", -1}});
+    return r.value("value", -2);
+}
+
+TEST(LocalizationE2E, FirstStartFollowsTheSystemLaterStartsTheChoice) {
+    const fs::path dir = FreshDir("start");
+    {
+        SetLocale("de_AT.UTF-8");
+        GameProcess game(dir.string());
+        Load(game, kMenuScene);
+        EXPECT_EQ(StoredLanguage(game), 2);
+        EXPECT_EQ(Shown(game, "Play Label"), "Spielen");
+        EXPECT_EQ(Shown(game, "Quit Label"), "Beenden");
+        EXPECT_EQ(game.Close(), 0);
+    }
+    {
+        SetLocale("en_US.UTF-8");
+        GameProcess game(dir.string());
+        Load(game, kMenuScene);
+        EXPECT_EQ(StoredLanguage(game), 2) << "the system language is not consulted again";
+        EXPECT_EQ(Shown(game, "Play Label"), "Spielen");
+        // The menu's language buttons.
+        ASSERT_TRUE(game.Send({{"cmd", "call"}, {"object", "Language 1 Button"}, {"component", "Button"}, {"op", "Press"}})["ok"]);
+        EXPECT_EQ(Shown(game, "Play Label"), "Играть");
+        EXPECT_EQ(StoredLanguage(game), 1);
+        EXPECT_EQ(game.Close(), 0);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(LocalizationE2E, PauseMenuLanguageButtonsSwitchEveryText) {
+    SetLocale("C");
+    const fs::path dir = FreshDir("pause");
+    GameProcess game(dir.string());
+    Load(game, kGameScene);
+    EXPECT_EQ(StoredLanguage(game), 0);
+    ASSERT_TRUE(game.Send({{"cmd", "call"}, {"object", "Pause Button"}, {"component", "Pausepress"}, {"op", "Paus"}})["ok"]);
+    ASSERT_TRUE(game.Send({{"cmd", "step"}, {"frames", 2}, {"dt", 1.0 / 30}})["ok"]);
+    ASSERT_TRUE(game.Send({{"cmd", "call"}, {"single", "PauseMenu.PM"}, {"op", "Help"}})["ok"]);
+    ASSERT_TRUE(game.Send({{"cmd", "step"}, {"frames", 1}, {"dt", 1.0 / 30}})["ok"]);
+    const struct {
+        int index;
+        const char* paused;
+        const char* keys;
+    } cases[] = {{6, "ポーズ中", "キーボードとマウス"}, {7, "已暂停", "键盘和鼠标"}, {1, "Пауза", "Клавиатура и мышь"},
+                 {0, "Paused", "Keyboard and mouse"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const json r = game.Send({{"cmd", "call"}, {"object", "Language " + std::to_string(c.index) + " Button"},
+                                  {"component", "Button"}, {"op", "Press"}});
+        ASSERT_TRUE(r["ok"]) << r.dump();
+        EXPECT_EQ(StoredLanguage(game), c.index);
+        EXPECT_TRUE(AnyShows(game, "Title", c.paused));
+        EXPECT_EQ(Shown(game, "Keys").substr(0, std::string(c.keys).size()), c.keys);
+    }
+    EXPECT_EQ(game.Close(), 0);
+    fs::remove_all(dir);
+}
+
+// Every text of both scenes has all eight languages, and none overflows at 1280x720 (the headless
+// screen) or lacks a glyph, in any language.
+TEST(LocalizationE2E, EveryTextIsTranslatedAndFitsInEveryLanguage) {
+    SetLocale("C");
+    const fs::path dir = FreshDir("fit");
+    GameProcess game(dir.string());
+    for (int scene : {kMenuScene, kGameScene}) {
+        SCOPED_TRACE(scene);
+        Load(game, scene);
+        json r = game.Send({{"cmd", "lang.missing"}});
+        ASSERT_TRUE(r["ok"]) << r.dump();
+        EXPECT_EQ(r["count"], 0) << r["missing"].dump(1);
+        r = game.Send({{"cmd", "lang.overflow"}});
+        ASSERT_TRUE(r["ok"]) << r.dump();
+        EXPECT_EQ(r["count"], 0) << r["overflows"].dump(1);
+    }
+    EXPECT_EQ(game.Close(), 0);
+    fs::remove_all(dir);
+}
+
+TEST(LocalizationE2E, AuthoringRequestsWriteTheTranslationMemory) {
+    SetLocale("C");
+    const fs::path dir = FreshDir("author");
+    GameProcess game(dir.string());
+    Load(game, kGameScene);
+    json r = game.Send({{"cmd", "lang.author"}, {"object", "Footer"}, {"op", "SwapAll"}});
+    ASSERT_TRUE(r["ok"]) << r.dump();
+    EXPECT_GE(r["texts"].get<int>(), 8);
+    EXPECT_EQ(r["curGo"], "Label");
+    EXPECT_EQ(r["buffer"][0], "Continue");
+    EXPECT_EQ(r["buffer"][1], "Продолжить");
+    r = game.Send({{"cmd", "lang.author"}, {"object", "Footer"}, {"op", "SetText"},
+                   {"buffer", {"Continue", "Дальше", "Weiter", "Continuer", "Continuar", "Continuar", "続ける"}}});
+    ASSERT_TRUE(r["ok"]) << r.dump();
+    EXPECT_EQ(r["curtxt"], 1);
+    EXPECT_EQ(r["buffer"][0], "Maps");
+    r = game.Send({{"cmd", "pref.get"}, {"key", "Continue1"}, {"kind", "string"}});
+    EXPECT_EQ(r["value"], "Дальше");
+    r = game.Send({{"cmd", "lang.author"}, {"object", "Footer"}, {"op", "Refresh"}});
+    EXPECT_EQ(r["curtxt"], 1);
+    r = game.Send({{"cmd", "lang.author"}, {"object", "Nowhere"}, {"op", "SwapAll"}});
+    EXPECT_FALSE(r["ok"]);
+    r = game.Send({{"cmd", "lang.author"}, {"object", "Footer"}, {"op", "Delete"}});
+    EXPECT_FALSE(r["ok"]);
+    EXPECT_EQ(game.Close(), 0);
+    fs::remove_all(dir);
+}
+
+}  // namespace
