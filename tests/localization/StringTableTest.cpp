@@ -96,10 +96,39 @@ TEST_F(StringTableTest, EveryTextTheCodeTranslatesHasAllLanguages) {
     EXPECT_GT(bases.size(), 8u);
     for (const std::string& b : bases)
         for (const std::string& why : Untranslated(b)) ADD_FAILURE() << "\"" << b << "\": " << why;
-    // Names the code takes from content and translates: maps, materials, quality levels, weapon packs.
-    for (const char* name : {"Stone Tower", "Brick House", "Viaduct", "Rampart", "Stepped Pyramid", "Concrete", "Sand",
-                             "Red", "Low", "Medium", "High", "Pack 1", "Heavy weapons", "Custom charge"})
-        EXPECT_TRUE(Untranslated(name).empty()) << name;
+    // Quality levels, which the code names.
+    for (const char* name : {"Low", "Medium", "High"}) EXPECT_TRUE(Untranslated(name).empty()) << name;
+}
+
+void CollectNames(const nlohmann::json& j, std::vector<std::string>& out) {
+    if (j.is_object()) {
+        for (const auto& [k, v] : j.items()) {
+            if ((k == "packName" || k == "Mats") && (v.is_string() || v.is_array())) {
+                if (v.is_string()) out.push_back(v.get<std::string>());
+                for (const auto& e : v.is_array() ? v : nlohmann::json::array())
+                    if (e.is_string()) out.push_back(e.get<std::string>());
+            }
+            CollectNames(v, out);
+        }
+    } else if (j.is_array()) {
+        for (const auto& v : j) CollectNames(v, out);
+    }
+}
+
+// Names the code shows from content: weapon and map pack names, builder materials, map names.
+TEST_F(StringTableTest, EveryNameTheCodeShowsFromContentHasAllLanguages) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(kRoot / "assets")) {
+        if (e.path().extension() != ".json" || e.path().parent_path().filename() == "localization") continue;
+        const nlohmann::json doc = nlohmann::json::parse(ReadAll(e.path()));
+        CollectNames(doc, names);
+        if (e.path().filename() == "index.json" && doc.contains("maps") && doc["maps"].is_array())
+            for (const auto& m : doc["maps"])
+                if (m.is_object() && m.contains("name") && m["name"].is_string()) names.push_back(m["name"].get<std::string>());
+    }
+    EXPECT_GT(names.size(), 20u);
+    for (const std::string& n : names)
+        for (const std::string& why : Untranslated(n)) ADD_FAILURE() << "\"" << n << "\": " << why;
 }
 
 TEST_F(StringTableTest, PlaceholdersAgreeInEveryLanguage) {
