@@ -19,6 +19,7 @@
 #include "explosives/RegisterExplosivesComponents.h"
 #include "explosives/SLite.h"
 #include "menus/PauseMenu.h"
+#include "localization/RegisterLocalizationComponents.h"
 #include "menus/RegisterMenusComponents.h"
 #include "platform/app/AppServices.h"
 #include "platform/audio/AudioComponents.h"
@@ -50,6 +51,7 @@ protected:
         RegisterArsenalComponents();
         RegisterControlsComponents();
         RegisterMenusComponents();
+        RegisterLocalizationComponents();
         scenesettings::ResetClassSettings();
         PauseMenu::gams = 0.25f;
         world.SetService<eng::PrefStore>(prefs.get());

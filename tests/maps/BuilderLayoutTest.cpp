@@ -16,6 +16,7 @@
 #include "explosives/RegisterExplosivesComponents.h"
 #include "maps/RegisterBuilderComponents.h"
 #include "maps/RegisterMapsComponents.h"
+#include "localization/RegisterLocalizationComponents.h"
 #include "menus/RegisterMenusComponents.h"
 #include "platform/app/AppServices.h"
 #include "platform/audio/AudioComponents.h"
@@ -72,6 +73,7 @@ protected:
         RegisterArsenalComponents();
         RegisterControlsComponents();
         RegisterMenusComponents();
+        RegisterLocalizationComponents();
         RegisterMapsComponents();
         RegisterBuilderComponents();
         scenesettings::ResetClassSettings();

@@ -16,6 +16,7 @@
 #include "maps/Cube.h"
 #include "maps/RegisterBuilderComponents.h"
 #include "menus/PauseMenu.h"
+#include "localization/RegisterLocalizationComponents.h"
 #include "menus/RegisterMenusComponents.h"
 #include "platform/app/LogCapture.h"
 #include "platform/audio/AudioComponents.h"
@@ -50,6 +51,7 @@ protected:
         RegisterDestructionComponents();
         RegisterExplosivesComponents();
         RegisterMenusComponents();
+        RegisterLocalizationComponents();
         RegisterBuilderComponents();
         scenesettings::ResetClassSettings();
         PauseMenu::PM.Reset();

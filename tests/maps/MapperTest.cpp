@@ -12,6 +12,7 @@
 #include "maps/Mapper.h"
 #include "maps/RegisterMapsComponents.h"
 #include "menus/PauseMenu.h"
+#include "localization/RegisterLocalizationComponents.h"
 #include "menus/RegisterMenusComponents.h"
 #include "destruction/RegisterDestructionComponents.h"
 #include "platform/content/ContentStore.h"
@@ -43,6 +44,7 @@ protected:
         RegisterDestructionComponents();
         RegisterExplosivesComponents();
         RegisterMenusComponents();
+        RegisterLocalizationComponents();
         RegisterMapsComponents();
         scenesettings::ResetClassSettings();
         PauseMenu::gams = 0.25f;

@@ -14,6 +14,7 @@
 
 #include "controls/RegisterControlsComponents.h"
 #include "menus/PauseMenu.h"
+#include "localization/RegisterLocalizationComponents.h"
 #include "menus/RegisterMenusComponents.h"
 #include "platform/app/AppServices.h"
 #include "platform/content/ContentStore.h"
@@ -65,6 +66,7 @@ inline void RegisterAll() {
     RegisterSettingsComponents();
     RegisterControlsComponents();
     RegisterMenusComponents();
+    RegisterLocalizationComponents();
     auto& r = eng::TypeRegistry::Instance();
     r.Add<FakeMapper>("Mapper");
     r.Add<FakeWeaponer>("Weaponer");
