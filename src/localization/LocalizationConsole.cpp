@@ -10,7 +10,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextCatalog.h"
 
@@ -44,7 +47,17 @@ namespace {
 
 void CheckFit(eng::Text& text, int language, std::vector<TextOverflow>& out) {
     const eng::RectTransform* rt = text.rectTransform();
-    if (!rt || text.text.empty()) return;
+    if (!rt || text.text.empty() || !text.canvas()) return;
+    // A canvas that is not shown yet gets the screen's size only when it is: give it that size now.
+    eng::Canvas* root = text.canvas()->rootCanvas();
+    if (root && !root->gameObject().activeInHierarchy())
+        if (eng::UiSystem* ui = text.world().GetSystem<eng::UiSystem>())
+            if (auto* rrt = root->gameObject().GetComponent<eng::RectTransform>()) {
+                const auto* scaler = root->gameObject().GetComponent<eng::CanvasScaler>();
+                const float scale = scaler ? scaler->ComputeScaleFactor(ui->screenSize()) : 1.0f;
+                const eng::Vec2 size = ui->screenSize() / scale;
+                if (rrt->sizeDelta() != size) rrt->SetSizeDelta(size);
+            }
     const eng::Rect r = rt->rect();
     const eng::TextLayoutResult& lay = text.Layout();
     constexpr float kSlack = 0.5f;
