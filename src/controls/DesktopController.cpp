@@ -34,7 +34,7 @@ void DesktopController::Start() {
         if (c->type() && c->type()->name == kMenuType &&
             std::find(blockers.begin(), blockers.end(), eng::Ref<eng::GameObject>(&c->gameObject())) == blockers.end())
             blockers.push_back(&c->gameObject());
-    for (const std::string* k : {&lockKey, &fireKey, &placeKey, &detonateKey})
+    for (const std::string* k : {&lockKey, &fireKey, &placeKey, &detonateKey, &autoFireKey})
         if (eng::KeyFromName(*k) == Key::Unknown)
             eng::DebugLogWarning("desktop controls: unknown key name \"{}\"; that key is off", *k);
 }
@@ -128,4 +128,5 @@ void DesktopController::Update() {
     if (down(fireKey)) CallLauncher("Shoot", false);
     if (down(placeKey)) CallLauncher("Place", true);
     if (down(detonateKey)) CallLauncher("Boom", false);
+    if (down(autoFireKey)) CallLauncher("SwitchAutoShoot", false);
 }

@@ -12,7 +12,7 @@
 
 /// Keyboard and mouse controls beside the touch ones: W/A/S/D move along the view, E or Space rise, Q or
 /// Ctrl sink (Shift is faster), the mouse turns the view while the pointer is locked (right button held,
-/// or the lock key), and three keys work the launcher. The same position and pitch limits as the touch
+/// or the lock key), and four keys work the launcher. The same position and pitch limits as the touch
 /// controls apply. Nothing happens while a blocking panel (the pause menu, a browser) is shown.
 class DesktopController : public eng::Component {
 public:
@@ -28,6 +28,8 @@ public:
     std::string fireKey = "f";
     std::string placeKey = "g";
     std::string detonateKey = "r";
+    /// Switches automatic fire on or off.
+    std::string autoFireKey = "v";
     /// The look component; the one on this object when not set.
     eng::Ref<LookRotator> look;
     /// The launcher's object; found on this object, its children or in the scene when not set.
@@ -55,6 +57,7 @@ public:
             .Field("fireKey", &DesktopController::fireKey)
             .Field("placeKey", &DesktopController::placeKey)
             .Field("detonateKey", &DesktopController::detonateKey)
+            .Field("autoFireKey", &DesktopController::autoFireKey)
             .Field("look", &DesktopController::look)
             .Field("launcher", &DesktopController::launcher)
             .Field("blockers", &DesktopController::blockers);

@@ -167,6 +167,13 @@ void SLite::ToggleAutoShoot(bool sht) {
     if (sht) *m_autoRoutine = StartRoutine(AutoShoot());
 }
 
+void SLite::SwitchAutoShoot() {
+    if (eng::Toggle* toggle = autotgl.Get())
+        toggle->SetIsOn(!toggle->isOn());
+    else
+        ToggleAutoShoot(!autoshoot);
+}
+
 eng::Routine SLite::AutoShoot() {
     eng::World& w = world();
     // Game time runs at the time scale, so the interval in game seconds is scaled to keep real spacing.

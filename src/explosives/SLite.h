@@ -68,6 +68,8 @@ public:
     void SetAutoSpeed(float tm);
     /// The automatic-fire toggle's handler: stores the interval and switches automatic fire.
     void ToggleAutoShoot(bool sht);
+    /// Switches automatic fire the other way, through the toggle when one is bound (so it shows the state).
+    void SwitchAutoShoot();
     /// Removes every charge and explosion; the count becomes 0.
     void ClearAll();
     /// Recounts the live charges; called by a charge as it detonates (it still counts, so it is left out).
@@ -94,6 +96,7 @@ public:
             .Op("PlaceEarthQuake", &SLite::PlaceEarthQuake)
             .Op("SetAutoSpeed", &SLite::SetAutoSpeed)
             .Op("ToggleAutoShoot", &SLite::ToggleAutoShoot)
+            .Op("SwitchAutoShoot", &SLite::SwitchAutoShoot)
             .Op("ClearAll", &SLite::ClearAll)
             .Op("DeadRocket", &SLite::DeadRocket);
     }

@@ -26,11 +26,13 @@ public:
     void Shoot() { calls.push_back("Shoot"); }
     void Place() { calls.push_back("Place"); }
     void Boom() { calls.push_back("Boom"); }
+    void SwitchAutoShoot() { calls.push_back("SwitchAutoShoot"); }
     static void Reflect(eng::TypeBuilder<FakeLauncher>& t) {
         t.Field("useType", &FakeLauncher::useType)
             .Op("Shoot", &FakeLauncher::Shoot)
             .Op("Place", &FakeLauncher::Place)
-            .Op("Boom", &FakeLauncher::Boom);
+            .Op("Boom", &FakeLauncher::Boom)
+            .Op("SwitchAutoShoot", &FakeLauncher::SwitchAutoShoot);
     }
 };
 
@@ -158,7 +160,8 @@ TEST_F(DesktopControllerTest, LauncherKeys) {
     Tap(Key::F);
     Tap(Key::G);  // a fired weapon in hand: nothing is placed
     Tap(Key::R);
-    EXPECT_EQ(gun->calls, (std::vector<std::string>{"Shoot", "Boom"}));
+    Tap(Key::V);
+    EXPECT_EQ(gun->calls, (std::vector<std::string>{"Shoot", "Boom", "SwitchAutoShoot"}));
     gun->calls.clear();
     gun->useType = 1;
     Tap(Key::G);

@@ -18,6 +18,9 @@ const json kPlace = json::array({1190, 550});
 const json kFire = json::array({1190, 470});
 const json kBoom = json::array({1190, 390});
 const json kWeapon = json::array({640, 680});
+// The automatic-fire switch left of FIRE, and its rate slider left of that (right end: fastest).
+const json kAuto = json::array({1060, 470});
+const json kRateFast = json::array({995, 470});
 
 struct HudButtons : ::testing::Test {
     fs::path dir;
@@ -94,6 +97,34 @@ TEST_F(HudButtons, MouseAndFingerPressesReachTheButtonsNotTheLookArea) {
     Send({{"cmd", "input"}, {"what", "touch"}, {"phase", "up"}, {"finger", 1}, {"position", {840, 600}}});
     Step(1);
     EXPECT_NE(Heading(), heading);
+}
+
+TEST_F(HudButtons, AutomaticFireFromTheHudAndTheKeyboard) {
+    const auto interval = [&] {
+        return Send({{"cmd", "get"}, {"single", "SLite.SL"}, {"field", "autotime"}})["value"].get<double>();
+    };
+    ASSERT_NEAR(interval(), 1.0, 1e-3);
+    Tap(kRateFast, 1);
+    EXPECT_LT(interval(), 0.15) << "the rate slider's right end is the fastest rate";
+    ASSERT_EQ(Charges(), 0);
+    Click(kAuto);
+    Step(60);
+    const int placed = Charges();
+    EXPECT_GE(placed, 4) << "automatic fire places charges while the switch is on";
+    // V switches it off again through the same switch.
+    ASSERT_TRUE(Send({{"cmd", "input"}, {"what", "key"}, {"key", "v"}, {"down", true}})["ok"]);
+    Step(1);
+    ASSERT_TRUE(Send({{"cmd", "input"}, {"what", "key"}, {"key", "v"}, {"down", false}})["ok"]);
+    Step(1);
+    const int stopped = Charges();
+    Step(60);
+    EXPECT_EQ(Charges(), stopped) << "no charge is placed after V";
+    EXPECT_FALSE(Send({{"cmd", "get"}, {"object", "Auto Fire Toggle"}, {"component", "Toggle"}, {"field", "isOn"}})["value"]);
+    // V again starts it, and the switch shows it.
+    ASSERT_TRUE(Send({{"cmd", "input"}, {"what", "key"}, {"key", "v"}, {"down", true}})["ok"]);
+    Step(30);
+    EXPECT_GT(Charges(), stopped);
+    EXPECT_TRUE(Send({{"cmd", "get"}, {"object", "Auto Fire Toggle"}, {"component", "Toggle"}, {"field", "isOn"}})["value"]);
 }
 
 TEST_F(HudButtons, TouchRequestsAreChecked) {
