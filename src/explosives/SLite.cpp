@@ -64,7 +64,9 @@ void SLite::Awake() {
 void SLite::OnDisable() {
     // Deactivating the launcher (the pause menu hides it) ends automatic fire through the toggle, whose
     // handler stores the interval; without a bound toggle the switch is made here.
-    if (eng::Toggle* toggle = autotgl.Get(); toggle && toggle->isOn()) toggle->SetIsOn(false);
+    // The toggle is only set back quietly: while the scene is torn down its handler may no longer
+    // find this component.
+    if (eng::Toggle* toggle = autotgl.Get(); toggle && toggle->isOn()) toggle->SetIsOnWithoutNotify(false);
     if (autoshoot) ToggleAutoShoot(false);
 }
 
