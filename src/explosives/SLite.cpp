@@ -62,12 +62,13 @@ void SLite::Awake() {
 }
 
 void SLite::OnDisable() {
-    // Deactivating the launcher (the pause menu hides it) ends automatic fire through the toggle, whose
-    // handler stores the interval; without a bound toggle the switch is made here.
-    // The toggle is only set back quietly: while the scene is torn down its handler may no longer
-    // find this component.
+    // Deactivating the launcher (the pause menu hides it, or the scene is torn down) ends automatic
+    // fire. The toggle is set back quietly and nothing is stored: at quit the preference store may be
+    // gone before the scene, and the interval was stored when the player switched.
     if (eng::Toggle* toggle = autotgl.Get(); toggle && toggle->isOn()) toggle->SetIsOnWithoutNotify(false);
-    if (autoshoot) ToggleAutoShoot(false);
+    autoshoot = false;
+    if (*m_autoRoutine) StopRoutine(*m_autoRoutine);
+    *m_autoRoutine = 0;
 }
 
 void SLite::WriteCount() {
