@@ -67,6 +67,8 @@ public:
     eng::Ref<eng::Toggle> CollapsTgl;
     eng::Ref<eng::Toggle> ExLightTgl;
     eng::Ref<eng::Toggle> smokeTgl;
+    /// Camera shake at blasts and earthquakes on or off.
+    eng::Ref<eng::Toggle> shakeTgl;
     eng::Ref<eng::Toggle> addDebTgl;
     /// The automatic debris limit beside the limit slider.
     eng::Ref<eng::Toggle> autoDebTgl;
@@ -144,6 +146,8 @@ public:
     /// 60 frames per second when on, 30 when off.
     void HightFPS(bool stat);
     void SmokeToggle(bool stat);
+    /// Camera shake on or off (flag "NoShake" while off).
+    void ShakeToggle(bool stat);
     /// Shows visual `tp` of jostickVarious and sets the stick's mode; an index outside it changes nothing.
     void SetJostType(int tp);
     void SetExplosionPack(int pack);

@@ -8,6 +8,7 @@
 #include "controls/VariableJoystick.h"
 #include "destruction/DebrieSet.h"
 #include "explosives/SLite.h"
+#include "menus/CameraShake.h"
 #include "menus/MusVolume.h"
 #include "menus/PauseMenu.h"
 #include "platform/app/AppServices.h"
@@ -66,6 +67,7 @@ void PauseMenu::ReflectSettings(eng::TypeBuilder<PauseMenu>& t) {
         .Field("CollapsTgl", &PauseMenu::CollapsTgl)
         .Field("ExLightTgl", &PauseMenu::ExLightTgl)
         .Field("smokeTgl", &PauseMenu::smokeTgl)
+        .Field("shakeTgl", &PauseMenu::shakeTgl)
         .Field("addDebTgl", &PauseMenu::addDebTgl)
         .Field("autoDebTgl", &PauseMenu::autoDebTgl)
         .Field("postProcTgl", &PauseMenu::postProcTgl)
@@ -91,6 +93,7 @@ void PauseMenu::ReflectSettings(eng::TypeBuilder<PauseMenu>& t) {
         .Op("AmbientOcclusion", &PauseMenu::AmbientOcclusion)
         .Op("HightFPS", &PauseMenu::HightFPS)
         .Op("SmokeToggle", &PauseMenu::SmokeToggle)
+        .Op("ShakeToggle", &PauseMenu::ShakeToggle)
         .Op("SetJostType", &PauseMenu::SetJostType)
         .Op("SetExplosionPack", &PauseMenu::SetExplosionPack)
         .Op("DebrisLimit", &PauseMenu::DebrisLimit)
@@ -154,6 +157,7 @@ void PauseMenu::RestorePanel() {
         {&postProcTgl, "NoPostProc", false, &PauseMenu::AmbientOcclusion},
         {&hightFPSTgl, "HightFPS", true, &PauseMenu::HightFPS},
         {&smokeTgl, "NoSmoke", false, &PauseMenu::SmokeToggle},
+        {&shakeTgl, CameraShake::kNoShake, false, &PauseMenu::ShakeToggle},
     };
     for (const ToggleStep& s : toggles) {
         const bool state = has(s.key) == s.onWhenPresent;
@@ -252,6 +256,11 @@ void PauseMenu::HightFPS(bool stat) {
 void PauseMenu::SmokeToggle(bool stat) {
     if (scenesettings::SS) scenesettings::SS->Smoke = stat;
     StoreFlag("NoSmoke", !stat);
+}
+
+void PauseMenu::ShakeToggle(bool stat) {
+    CameraShake::on = stat;
+    StoreFlag(CameraShake::kNoShake, !stat);
 }
 
 void PauseMenu::SetJostType(int tp) {

@@ -2,6 +2,7 @@
 
 #include "menus/AnalyticsToggle.h"
 #include "menus/Boot.h"
+#include "menus/CameraShake.h"
 #include "menus/FPSshower.h"
 #include "menus/HUDController.h"
 #include "menus/MainMenu.h"
@@ -44,6 +45,7 @@ void RegisterMenusComponents() {
     r.Add<MainMenu>("MainMenu");
     r.Add<Boot>("Boot");
     r.Add<AnalyticsToggle>("AnalyticsToggle");
+    r.Add<CameraShake>("CameraShake");
     r.Add<MusVolume>("MusVolume");
     r.Add<SliderReadout>("SliderReadout");
     r.Add<QualityMarker>("QualityMarker");
