@@ -67,7 +67,7 @@ std::vector<std::uint8_t> Swatch(const eng::Material& m, int size) {
             case eng::TexturePattern::Metal: k = 0.8f + 0.5f * (static_cast<float>(size - y) / size); break;
             case eng::TexturePattern::Concrete:
             case eng::TexturePattern::Sand:
-            case eng::TexturePattern::Grass: k = 0.85f + 0.3f * static_cast<float>(((x * 73856093) ^ (y * 19349663)) & 255) / 255.0f; break;
+            case eng::TexturePattern::Grass: k = 0.85f + 0.3f * static_cast<float>(((static_cast<unsigned>(x) * 73856093u) ^ (static_cast<unsigned>(y) * 19349663u)) & 255u) / 255.0f; break;
             default: break;
             }
             if (m.transparent) k = 1.2f + 0.6f * ((x + y) % 14 < 2 ? 1.0f : 0.0f);

@@ -211,8 +211,10 @@ TEST_F(WeaponerTest, TypedValuesAreStoredOrRefusedWithTheValueInForceShownAgain)
     EXPECT_FLOAT_EQ(w->customstats[1], 2.5f);
     EXPECT_EQ(Field(1)->text(), "2.5");
 
-    using Setter = void (Weaponer::*)(const std::string&);
-    const Setter setters[] = {&Weaponer::SetCPower, &Weaponer::SetCRadius, &Weaponer::SetCDuration};
+    // Plain functions rather than member-function pointers, which the sanitizer build misreads.
+    const std::function<void(const std::string&)> setters[] = {[&](const std::string& v) { w->SetCPower(v); },
+                                                               [&](const std::string& v) { w->SetCRadius(v); },
+                                                               [&](const std::string& v) { w->SetCDuration(v); }};
     const char* keys[] = {"CusPower", "CusRadius", "CusDuration"};
     for (const char* bad : {"0", "-3", "abc", "nan", "inf", "1e39", "12abc", ""}) {
         for (int i = 0; i < 3; ++i) {
@@ -220,7 +222,7 @@ TEST_F(WeaponerTest, TypedValuesAreStoredOrRefusedWithTheValueInForceShownAgain)
             const float before = w->customstats[static_cast<std::size_t>(i)];
             const bool stored = prefs->HasKey(keys[i]);
             Field(i)->SetTextWithoutNotify("99");  // what the player left in the field
-            (w->*setters[i])(bad);
+            setters[i](bad);
             EXPECT_FLOAT_EQ(w->customstats[static_cast<std::size_t>(i)], before);
             EXPECT_EQ(prefs->HasKey(keys[i]), stored);
             EXPECT_EQ(Field(i)->text(), CustomFigures::General(before));
