@@ -9,9 +9,11 @@
 #include "platform/automation/AutomationConsole.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/Text.h"
@@ -45,6 +47,12 @@ std::vector<MissingTranslation> FindMissingTranslations(eng::Scene& scene) {
 
 namespace {
 
+std::string PathOf(const eng::GameObject& go) {
+    std::string path = go.name;
+    for (const eng::Transform* t = go.transform().parent(); t; t = t->parent()) path = t->gameObject().name + "/" + path;
+    return path;
+}
+
 void CheckFit(eng::Text& text, int language, std::vector<TextOverflow>& out) {
     const eng::RectTransform* rt = text.rectTransform();
     if (!rt || text.text.empty() || !text.canvas()) return;
@@ -64,11 +72,42 @@ void CheckFit(eng::Text& text, int language, std::vector<TextOverflow>& out) {
     float widest = 0.0f;
     for (const eng::LaidLine& line : lay.lines) widest = std::max(widest, line.width);
     widest = std::max(widest, text.horizontalOverflow == eng::HorizontalWrapMode::Overflow ? lay.preferredWidth : 0.0f);
-    const bool tooWide = widest > r.width + kSlack;
-    const bool tooTall = text.verticalOverflow == eng::VerticalWrapMode::Truncate && lay.preferredHeight > r.height + kSlack;
-    if (tooWide || tooTall || lay.missingGlyphs > 0)
+    // Ink past the rectangle's sides is cut by any mask that fits the rectangle (a button's edge).
+    // A glyph's bitmap has a pixel of padding and some letters overhang by design (the hook of a
+    // "J"): up to a pixel and a half plus an eighth of the size counts as inside.
+    const float ppu = text.canvas()->rootCanvas()->scaleFactor();
+    const float inkSlack = 1.5f / std::max(ppu, 1e-3f) + 0.125f * static_cast<float>(lay.fontSize);
+    float inkOut = 0.0f;
+    for (const eng::LaidGlyph& g : lay.glyphs)
+        inkOut = std::max({inkOut, r.x - g.rect.x, g.rect.xMax() - r.xMax()});
+    // A label on a control's own background (a button) keeps a margin from the background's sides, or
+    // its outer letters sit on the rounded edge and look cut off.
+    float edgeRoom = 1e9f;
+    if (const eng::Transform* parent = rt->transform().parent())
+        if (const auto* bg = parent->gameObject().GetComponent<eng::Image>();
+            bg && bg->raycastTarget && bg->color.a > 0.0f && r.width > 0.0f && !lay.lines.empty())
+            if (const auto* prt = parent->gameObject().GetComponent<eng::RectTransform>()) {
+                const auto own = rt->GetWorldCorners(), back = prt->GetWorldCorners();
+                const float unit = (own[2].x - own[1].x) / r.width;  // world length of one canvas unit
+                if (unit > 0.0f)
+                    for (const eng::LaidLine& line : lay.lines) {
+                        if (line.width <= 0.0f) continue;
+                        const float left = own[1].x + (line.left - r.x) * unit, right = left + line.width * unit;
+                        edgeRoom = std::min({edgeRoom, (left - back[1].x) / unit, (back[2].x - right) / unit});
+                    }
+            }
+    constexpr float kEdgeRoom = 3.0f;
+    std::string reason;
+    if (widest > r.width + kSlack) reason = "a line is wider than its rectangle";
+    else if (text.verticalOverflow == eng::VerticalWrapMode::Truncate && lay.preferredHeight > r.height + kSlack)
+        reason = "lines are cut off at the bottom";
+    else if (lay.brokenWords > 0) reason = "a word is broken across lines";
+    else if (inkOut > inkSlack) reason = "letters reach past the rectangle's side";
+    else if (edgeRoom < kEdgeRoom - 0.01f) reason = "the text runs to the edge of its button";
+    else if (lay.missingGlyphs > 0) reason = "characters without a glyph";
+    if (!reason.empty())
         out.push_back({text.gameObject().name, text.text, language, widest, lay.preferredHeight, r.width, r.height,
-                       lay.missingGlyphs});
+                       lay.missingGlyphs, lay.brokenWords, reason, PathOf(text.gameObject())});
 }
 
 eng::GameObject* FindAny(eng::Scene& scene, const std::string& name) {
@@ -79,9 +118,10 @@ eng::GameObject* FindAny(eng::Scene& scene, const std::string& name) {
 
 }  // namespace
 
-std::vector<TextOverflow> FindOverflows(eng::Scene& scene, const std::vector<int>& languages) {
+std::vector<TextOverflow> FindOverflows(eng::Scene& scene, const std::vector<int>& languages, bool shownOnly) {
     std::vector<TextOverflow> out;
-    for (eng::Text* text : scene.FindObjectsOfType<eng::Text>(true)) {
+    for (eng::Text* text : scene.FindObjectsOfType<eng::Text>(!shownOnly)) {
+        if (shownOnly && !text->gameObject().activeInHierarchy()) continue;
         const TextLanguage* tl = text->gameObject().GetComponent<TextLanguage>();
         if (!tl || tl->multilang || tl->LanguageText.empty()) {
             CheckFit(*text, -1, out);
@@ -132,7 +172,8 @@ void AddLocalizationCommands(eng::AutomationConsole& console, eng::World& world)
                 {"multilang", lc->multilangtxt}};
     });
     // Texts that do not fit their rectangles at the current screen size, in every language (or those
-    // given as "languages").
+    // given as "languages"); with "shown" only those on screens shown now, which are laid out for
+    // this screen size (hidden pages keep the placement they had when last shown).
     console.AddCommand("lang.overflow", [&world](const nlohmann::json& req) -> nlohmann::json {
         std::vector<int> langs;
         if (req.contains("languages")) {
@@ -146,10 +187,12 @@ void AddLocalizationCommands(eng::AutomationConsole& console, eng::World& world)
             for (int i = 0; i < eng::TextCatalog::kLanguages; ++i) langs.push_back(i);
         }
         nlohmann::json list = nlohmann::json::array();
-        for (const TextOverflow& o : FindOverflows(world.scene(), langs))
+        if (req.contains("shown") && !req["shown"].is_boolean()) return {{"ok", false}, {"error", "\"shown\" must be true or false"}};
+        for (const TextOverflow& o : FindOverflows(world.scene(), langs, req.value("shown", false)))
             list.push_back({{"object", o.object}, {"text", o.text}, {"language", o.language}, {"width", o.width},
                             {"height", o.height}, {"rectWidth", o.rectWidth}, {"rectHeight", o.rectHeight},
-                            {"missingGlyphs", o.missingGlyphs}});
+                            {"missingGlyphs", o.missingGlyphs}, {"brokenWords", o.brokenWords},
+                            {"path", o.path}, {"reason", o.reason}});
         return {{"ok", true}, {"count", list.size()}, {"overflows", list}};
     });
     // What the texts on the objects with a given name show (inactive ones too), for scripted checks.

@@ -29,12 +29,17 @@ struct TextOverflow {
     float width = 0.0f, height = 0.0f;          ///< what the text needs (layout units)
     float rectWidth = 0.0f, rectHeight = 0.0f;  ///< what its rectangle offers
     int missingGlyphs = 0;
+    int brokenWords = 0;  ///< line ends inside a word
+    std::string reason;
+    std::string path;     ///< the object's place in the scene, for finding it
 };
 
 /// Lays out every text under `scene` (inactive ones too) in each language of `languages` at the current
-/// screen size and lists those that overflow: a line wider than the rectangle, lines taller than a
-/// truncating rectangle (after best fit), or missing glyphs. Texts are shown as before afterwards.
-std::vector<TextOverflow> FindOverflows(eng::Scene& scene, const std::vector<int>& languages);
+/// screen size and lists those that do not fit: a line wider than the rectangle, lines taller than a
+/// truncating rectangle (after best fit), a word broken across lines, letters reaching past the
+/// rectangle's sides, or missing glyphs. Texts are shown as before afterwards. With `shownOnly` only
+/// texts whose objects are active count.
+std::vector<TextOverflow> FindOverflows(eng::Scene& scene, const std::vector<int>& languages, bool shownOnly = false);
 
 /// True when `text` needs no translation: empty, only digits and signs, or listed as multilang.
 bool NeedsNoTranslation(const std::string& text);

@@ -96,14 +96,25 @@ bool FromBase64Url(std::string_view text, std::string& out) {
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-DecodeResult Fail(Error e, std::string message) {
+DecodeResult Fail(Error e, std::string message, std::vector<std::string> args = {}) {
     DecodeResult r;
     r.error = e;
     r.message = std::move(message);
+    r.args = std::move(args);
     return r;
 }
 
 }  // namespace
+
+std::string DecodeResult::Sentence() const {
+    std::string out = message;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string mark = "{" + std::to_string(i) + "}";
+        for (std::size_t p = out.find(mark); p != std::string::npos; p = out.find(mark, p + args[i].size()))
+            out.replace(p, mark.size(), args[i]);
+    }
+    return out;
+}
 
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
     static const std::array<std::uint32_t, 256> table = [] {
@@ -177,8 +188,8 @@ DecodeResult Decode(std::string_view text, int materialCount) {
     std::uint32_t count = 0;
     if (!GetVarint(payload, pos, count)) return damaged();
     if (count > static_cast<std::uint32_t>(SavedMap::kMaxBoxes))
-        return Fail(Error::TooLarge, "The build code holds " + std::to_string(count) + " boxes, more than the " +
-                                         std::to_string(SavedMap::kMaxBoxes) + " a slot may hold");
+        return Fail(Error::TooLarge, "The build code holds {0} boxes, more than the {1} a slot may hold",
+                    {std::to_string(count), std::to_string(SavedMap::kMaxBoxes)});
     // Every box takes at least one byte, so a short payload cannot make a large allocation.
     if (payload.size() - pos < static_cast<std::size_t>(count)) return damaged();
 
@@ -201,8 +212,8 @@ DecodeResult Decode(std::string_view text, int materialCount) {
             }
             p[k] += d;
             if (p[k] > SavedMap::kMaxCoord || p[k] < -SavedMap::kMaxCoord)
-                return Fail(Error::TooLarge, "The build code holds a box beyond ±" +
-                                                 std::to_string(SavedMap::kMaxCoord) + " units");
+                return Fail(Error::TooLarge, "The build code holds a box beyond ±{0} units",
+                            {std::to_string(SavedMap::kMaxCoord)});
             *c[k] = static_cast<int>(p[k]);
         }
     }
@@ -211,8 +222,8 @@ DecodeResult Decode(std::string_view text, int materialCount) {
         if (!GetVarint(payload, pos, run) || !GetVarint(payload, pos, mat)) return damaged();
         if (run == 0 || run > count - i) return damaged();
         if (mat >= static_cast<std::uint32_t>(materialCount < 0 ? 0 : materialCount))
-            return Fail(Error::Materials, "The build code uses material " + std::to_string(mat) +
-                                              ", which this game does not have");
+            return Fail(Error::Materials, "The build code uses material {0}, which this game does not have",
+                        {std::to_string(mat)});
         for (std::uint32_t k = 0; k < run; ++k) r.boxes[i + k].mat = static_cast<int>(mat);
         i += run;
     }

@@ -36,10 +36,14 @@ enum class Error {
 
 struct DecodeResult {
     Error error = Error::None;
-    /// A sentence for the player (empty on success).
+    /// A sentence for the player (empty on success): the string table's base text, with "{0}", "{1}"
+    /// marks for `args`.
     std::string message;
+    std::vector<std::string> args;
     std::vector<SavedMap::Box> boxes;
     bool ok() const { return error == Error::None; }
+    /// The message in English with the values filled in.
+    std::string Sentence() const;
 };
 
 /// Decodes a pasted code against a catalogue of `materialCount` materials. Nothing is returned in

@@ -486,8 +486,8 @@ std::string Builder::ExportCode() { return BuildCode::Encode(CurrentBoxes()); }
 bool Builder::ImportCode(const std::string& code, std::string& message) {
     const BuildCode::DecodeResult r = BuildCode::Decode(code, static_cast<int>(Mats.size()));
     if (!r.ok()) {
-        message = eng::TextCatalog::Tr(r.message);
-        eng::DebugLog("Builder: build code refused: {}", r.message);
+        message = eng::TextCatalog::Tr(r.message, r.args);
+        eng::DebugLog("Builder: build code refused: {}", r.Sentence());
         return false;
     }
     const SavedMap::Strings s = SavedMap::Write(r.boxes);

@@ -13,6 +13,7 @@
 #include "platform/render/PostProcess.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/TextCatalog.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ void PhotoMode::Capture() {
     auto* render = world().GetSystem<eng::RenderSystem>();
     if (!render || render->headless()) {
         lastCapture.clear();
-        SetMessage("No picture: the game runs without a window");
+        SetMessage(eng::TextCatalog::Tr("No picture: the game runs without a window"));
         spdlog::warn("photo mode: capture refused: no window (headless)");
         return;
     }
@@ -177,10 +178,10 @@ void PhotoMode::FinishCapture() {
     if (panel) panel->SetActive(true);
     lastCapture = path;
     if (path.empty()) {
-        SetMessage("The picture could not be written (see the log)");
+        SetMessage(eng::TextCatalog::Tr("The picture could not be written (see the log)"));
         return;
     }
-    SetMessage("Saved " + std::to_string(render->width()) + "x" + std::to_string(render->height()) + " to " + path);
+    SetMessage(eng::TextCatalog::Tr("Saved {0}x{1} to {2}", {std::to_string(render->width()), std::to_string(render->height()), path}));
     spdlog::info("photo mode: picture written to {}", path);
 }
 

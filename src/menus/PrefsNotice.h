@@ -8,9 +8,6 @@
 /// object with a Text and hides that object while the store is persistent.
 class PrefsNotice : public eng::Component {
 public:
-    /// Text shown ahead of the store's reason.
-    static constexpr const char* kPrefix = "Settings are not being saved: ";
-
     void Awake() override;
 
     static void Reflect(eng::TypeBuilder<PrefsNotice>&) {}

@@ -1,11 +1,12 @@
 // The real menu and game scenes through the game executable: the language follows the system at a
 // first start and the stored choice later, every visible text has a translation, nothing overflows its
-// rectangle at 1280x720 in any language, the pause menu's language buttons switch it, and the
-// authoring requests write the translation memory.
+// rectangle in any language on any screen at the desktop and phone sizes, the pause menu's language
+// buttons switch it, and the authoring requests write the translation memory.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -128,6 +129,102 @@ TEST(LocalizationE2E, EveryTextIsTranslatedAndFitsInEveryLanguage) {
     EXPECT_EQ(game.Close(), 0);
     fs::remove_all(dir);
 }
+
+// Every screen the player can reach, at the desktop and phone sizes, in every language: no line wider
+// than its box, no lines cut off, no word broken across lines, no letter past a box's side, no
+// missing glyph. Only what is shown is checked, since hidden pages keep the placement they had when
+// last shown.
+struct Screen {
+    int w, h;
+};
+
+class FitOnEveryScreen : public ::testing::TestWithParam<Screen> {
+protected:
+    void SetUp() override {
+        SetLocale("C");
+        dir = FreshDir("screens-" + std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h));
+        game = std::make_unique<GameProcess>(dir.string());
+        ASSERT_TRUE(game->running());
+    }
+    void TearDown() override {
+        if (game) {
+            EXPECT_EQ(game->Close(), 0);
+        }
+        fs::remove_all(dir);
+    }
+    json Send(const json& j) {
+        json r = game->Send(j);
+        EXPECT_TRUE(r["ok"]) << j.dump() << " -> " << r.dump();
+        return r;
+    }
+    void Step(int n = 3) { Send({{"cmd", "step"}, {"frames", n}, {"dt", 1.0 / 30}}); }
+    void Call(const char* single, const char* op, const json& arg = nullptr) {
+        json req{{"cmd", "call"}, {"single", single}, {"op", op}};
+        if (!arg.is_null()) req["arg"] = arg;
+        Send(req);
+        Step();
+    }
+    void Expect(const std::string& screen) {
+        const Screen s = GetParam();
+        Send({{"cmd", "layout"}, {"size", {s.w, s.h}}});
+        Step(2);
+        const json r = Send({{"cmd", "lang.overflow"}, {"shown", true}});
+        ++checked;
+        for (const auto& o : r.value("overflows", json::array()))
+            ADD_FAILURE() << screen << ", language " << o["language"] << ": " << o["path"].get<std::string>() << " \""
+                          << o["text"].get<std::string>() << "\": " << o["reason"].get<std::string>() << " (needs "
+                          << o["width"] << " x " << o["height"] << ", box " << o["rectWidth"] << " x " << o["rectHeight"]
+                          << ")";
+    }
+    fs::path dir;
+    std::unique_ptr<GameProcess> game;
+    int checked = 0;
+};
+
+TEST_P(FitOnEveryScreen, NoTextIsCutOffInAnyLanguage) {
+    Load(*game, kMenuScene);
+    Expect("menu scene");
+    Load(*game, kGameScene);
+    Expect("play");
+    Send({{"cmd", "call"}, {"object", "Pause Button"}, {"component", "Pausepress"}, {"op", "Paus"}});
+    Step();
+    Expect("pause menu, game page");
+    Call("PauseMenu.PM", "GraphicSettings");
+    Expect("pause menu, graphics page");
+    Call("PauseMenu.PM", "Help");
+    Expect("pause menu, help page");
+    Call("PauseMenu.PM", "GameSettings");
+    Call("PauseMenu.PM", "confreset");
+    Expect("reset confirmation");
+    Call("PauseMenu.PM", "cancle");
+    Call("PauseMenu.PM", "confmenu");
+    Expect("menu confirmation");
+    Call("PauseMenu.PM", "cancle");
+    Call("PauseMenu.PM", "confdesk");
+    Expect("quit confirmation");
+    Call("PauseMenu.PM", "cancle");
+    Call("PauseMenu.PM", "Weaponry");
+    for (int pack = 0; pack < 5; ++pack) {
+        Call("Weaponer.W", "SetPack", pack);
+        Expect("weapon browser, pack " + std::to_string(pack));
+    }
+    Call("Weaponer.W", "GoPlay");
+    Send({{"cmd", "call"}, {"object", "Pause Button"}, {"component", "Pausepress"}, {"op", "Paus"}});
+    Step();
+    Call("PauseMenu.PM", "Maps");
+    Step(10);
+    Expect("map browser");
+    Call("Mapper.M", "BuildMod");
+    Send({{"cmd", "call"}, {"object", "Player"}, {"component", "Builder"}, {"op", "BuildStart"}});
+    Step();
+    Expect("builder");
+    EXPECT_EQ(checked, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FitOnEveryScreen,
+                         ::testing::Values(Screen{1280, 720}, Screen{800, 480}, Screen{2400, 1080}, Screen{1080, 2400},
+                                           Screen{1920, 1080}),
+                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
 
 TEST(LocalizationE2E, AuthoringRequestsWriteTheTranslationMemory) {
     SetLocale("C");

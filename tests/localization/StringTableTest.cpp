@@ -100,6 +100,27 @@ TEST_F(StringTableTest, EveryTextTheCodeTranslatesHasAllLanguages) {
     for (const char* name : {"Low", "Medium", "High"}) EXPECT_TRUE(Untranslated(name).empty()) << name;
 }
 
+// Texts the code puts on screen without a literal Tr call: every literal in a statement that sets a
+// text, a photo-mode or builder message, or a build-code refusal (which the builder translates) must
+// have a row, so a sentence written straight into a text is caught.
+TEST_F(StringTableTest, EveryLiteralTheCodeShowsHasAllLanguages) {
+    const std::regex shown(R"re((?:\btext\s*=(?!=)|\bmessage\s*=(?!=)|\bSetMessage\s*\(|\bStatus\s*\(|\bFail\s*\()([^;]*);)re");
+    const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
+    std::set<std::string> texts;
+    for (const auto& e : fs::recursive_directory_iterator(kRoot / "src")) {
+        if (e.path().extension() != ".cpp") continue;
+        if (fs::relative(e.path(), kRoot / "src").begin()->string() == "platform") continue;  // no texts of its own
+        const std::string src = ReadAll(e.path());
+        for (std::sregex_iterator it(src.begin(), src.end(), shown), end; it != end; ++it) {
+            const std::string stmt = (*it)[1];
+            for (std::sregex_iterator l(stmt.begin(), stmt.end(), literal); l != end; ++l) texts.insert((*l)[1]);
+        }
+    }
+    EXPECT_GT(texts.size(), 10u);
+    for (const std::string& t : texts)
+        for (const std::string& why : Untranslated(t)) ADD_FAILURE() << "\"" << t << "\": " << why;
+}
+
 void CollectNames(const nlohmann::json& j, std::vector<std::string>& out) {
     if (j.is_object()) {
         for (const auto& [k, v] : j.items()) {

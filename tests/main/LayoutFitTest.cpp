@@ -69,6 +69,11 @@ TEST_P(LayoutFit, EveryScreenFits) {
     Send({{"cmd", "call"}, {"object", "Pause Button"}, {"component", "Pausepress"}, {"op", "Paus"}});
     Step();
     Expect("pause menu, game page");
+    // The page's last section (the language buttons) lies below the first screenful.
+    Send({{"cmd", "call"}, {"object", "Viewport"}, {"component", "ScrollRect"}, {"op", "ScrollTo"}, {"arg", 100000}});
+    Step();
+    Expect("pause menu, game page scrolled to the end");
+    Send({{"cmd", "call"}, {"object", "Viewport"}, {"component", "ScrollRect"}, {"op", "ScrollTo"}, {"arg", 0}});
     Menu("GraphicSettings");
     Expect("pause menu, graphics page");
     Menu("Help");

@@ -76,6 +76,10 @@ void TextCatalog::SetLanguage(int index) { table().language = std::clamp(index, 
 int TextCatalog::language() { return table().language; }
 
 std::string TextCatalog::Tr(const std::string& base, std::initializer_list<std::string> args) {
+    return Tr(base, std::vector<std::string>(args));
+}
+
+std::string TextCatalog::Tr(const std::string& base, const std::vector<std::string>& args) {
     std::string out = base;
     if (const auto* row = Row(base)) {
         const std::string& e = (*row)[static_cast<std::size_t>(table().language)];

@@ -38,6 +38,7 @@ public:
     /// `base` in the current language; the base itself when the row or its entry is missing. "{0}",
     /// "{1}", ... in the result are replaced by `args`.
     static std::string Tr(const std::string& base, std::initializer_list<std::string> args = {});
+    static std::string Tr(const std::string& base, const std::vector<std::string>& args);
     /// A text shown in some language (any entry of any row) in language `index`; empty when the text is
     /// not in the table or the row has no entry for that language.
     static std::string Retranslate(const std::string& shown, int index);

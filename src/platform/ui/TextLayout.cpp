@@ -85,6 +85,7 @@ struct Shaped {
 struct Line {
     std::size_t begin = 0, end = 0;  // characters [begin, end), newline excluded
     float width = 0.0f;             // pixels, trailing spaces excluded
+    bool brokenWord = false;        // ends inside a word that was longer than the line
 };
 
 class Layouter {
@@ -169,8 +170,10 @@ public:
             if (cjk && i > start && !IsSpace(shaped[i - 1].cp)) lastBreak = i;
             const float adv = shaped[i].advance;
             if (wrap && !space && i > start && pen + adv > limit + 0.01f) {
-                std::size_t at = (lastBreak != SIZE_MAX && lastBreak > start) ? lastBreak : i;
+                const bool opportunity = lastBreak != SIZE_MAX && lastBreak > start;
+                const std::size_t at = opportunity ? lastBreak : i;
                 emit(start, at);
+                lines.back().brokenWord = !opportunity;
                 start = at;
                 pen = 0.0f;
                 for (std::size_t k = start; k < i; ++k) pen += shaped[k].advance;
@@ -224,30 +227,44 @@ TextLayoutResult TextLayout::Layout(FontLibrary& fonts, GlyphAtlas& atlas, const
         lines = L.Break(limitPx, wrap);
         lineH = L.primary >= 0 ? LineHeightPx(fonts, L.primary, px, s.lineSpacing, metrics) : 0.0f;
     };
-    auto fits = [&]() {
+    // With `whole` set a size fits only when no word has to be broken across lines, which shrinking
+    // always cures before it cures anything else: a long word in a narrow button shrinks until it
+    // fits its width instead of being cut in two.
+    auto fits = [&](bool whole) {
         if (lineH * static_cast<float>(lines.size()) > rect.height * ppu + 0.01f) return false;
-        if (!wrap)
-            for (const Line& l : lines)
-                if (l.width > limitPx + 0.01f) return false;
+        for (const Line& l : lines) {
+            if (!wrap && l.width > limitPx + 0.01f) return false;
+            if (whole && l.brokenWord) return false;
+        }
         return true;
     };
     if (s.bestFit) {
-        int lo = std::max(1, std::min(s.bestFitMinSize, s.bestFitMaxSize)), hi = std::max(lo, s.bestFitMaxSize);
-        int best = lo;
-        while (lo <= hi) {
-            const int mid = (lo + hi) / 2;
-            run(mid);
-            if (fits()) best = mid, lo = mid + 1;
-            else hi = mid - 1;
-        }
-        fontSize = best;
+        const int low = std::max(1, std::min(s.bestFitMinSize, s.bestFitMaxSize)), high = std::max(low, s.bestFitMaxSize);
+        auto largest = [&](bool whole) {
+            int lo = low, hi = high, best = -1;
+            while (lo <= hi) {
+                const int mid = (lo + hi) / 2;
+                run(mid);
+                if (fits(whole)) best = mid, lo = mid + 1;
+                else hi = mid - 1;
+            }
+            return best;
+        };
+        // Whole words first; when even the smallest size has to break one, the largest size whose
+        // lines fit the height (a word broken then is for the layout check to report).
+        int best = largest(true);
+        if (best < 0) best = largest(false);
+        fontSize = best < 0 ? low : best;
     }
     run(fontSize);
     out.fontSize = fontSize;
     const int px = PixelSize(fontSize, ppu);
     if (L.primary < 0) return out;
 
-    for (const Line& l : lines) out.preferredWidth = std::max(out.preferredWidth, l.width / ppu);
+    for (const Line& l : lines) {
+        out.preferredWidth = std::max(out.preferredWidth, l.width / ppu);
+        if (l.brokenWord) ++out.brokenWords;
+    }
     out.preferredHeight = lineH * static_cast<float>(lines.size()) / ppu;
 
     std::size_t shown = lines.size();

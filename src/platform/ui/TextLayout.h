@@ -82,6 +82,9 @@ struct TextLayoutResult {
     float preferredHeight = 0.0f;
     /// Characters no installed font could show (drawn as the missing-glyph box).
     int missingGlyphs = 0;
+    /// Line ends that fall inside a word because the word alone is wider than the rectangle (best
+    /// fit shrinks to avoid them as far as its smallest size allows).
+    int brokenWords = 0;
     /// The atlas generation the glyph quads point into.
     std::uint64_t atlasGeneration = 0;
 };

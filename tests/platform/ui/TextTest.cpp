@@ -146,6 +146,54 @@ TEST_F(TextTest, WrappingAlignmentTruncationAndBestFit) {
     EXPECT_GT(bigger.fontSize, fit.fontSize);
 }
 
+// Best fit never cuts a word in two while a smaller size would hold it on one line: "ПОСТАВИТЬ" in a
+// button used to come out as "ПОСТАВИ" over "ТЬ" at the largest size where two lines fit the height.
+// A word that no size can hold, and any broken word without best fit, is counted for the layout check.
+TEST_F(TextTest, BestFitShrinksALongWordInsteadOfBreakingIt) {
+    const struct {
+        const char* name;
+        std::string text;
+        Rect rect;
+        bool bestFit;
+        std::size_t lines;  // 0: more than one
+        int brokenWords;    // -1: at least one
+    } cases[] = {
+        {"long word, best fit", "\xD0\x9F\xD0\x9E\xD0\xA1\xD0\xA2\xD0\x90\xD0\x92\xD0\x98\xD0\xA2\xD0\xAC", Rect(0, 0, 100, 60), true, 1, 0},
+        {"long word, fixed size", "\xD0\x9F\xD0\x9E\xD0\xA1\xD0\xA2\xD0\x90\xD0\x92\xD0\x98\xD0\xA2\xD0\xAC", Rect(0, 0, 100, 200), false, 0, -1},
+        {"two words break at the space", "Kamera wackeln", Rect(0, 0, 200, 200), false, 2, 0},
+        {"two words, best fit keeps both whole", "Kamera wackeln", Rect(0, 0, 90, 60), true, 0, 0},
+        {"CJK breaks between characters", "\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C", Rect(0, 0, 90, 200), false, 2, 0},
+        {"no size holds the word", "Donaudampfschifffahrtsgesellschaft", Rect(0, 0, 40, 200), true, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bestFit = c.bestFit;
+        const TextLayoutResult r = Lay(c.text, c.rect, 40);
+        if (c.lines) {
+            EXPECT_EQ(r.lines.size(), c.lines);
+        } else {
+            EXPECT_GT(r.lines.size(), 1u);
+        }
+        if (c.brokenWords >= 0) {
+            EXPECT_EQ(r.brokenWords, c.brokenWords);
+        } else {
+            EXPECT_GT(r.brokenWords, 0);
+        }
+        if (c.bestFit && c.brokenWords == 0) {
+            EXPECT_LE(r.preferredHeight, c.rect.height + 0.01f);
+            for (const eng::LaidLine& l : r.lines) EXPECT_LE(l.width, c.rect.width + 0.01f);
+        }
+    }
+    // The word kept whole is still as large as it can be: one size up it no longer fits the width.
+    bestFit = true;
+    const std::string word = cases[0].text;
+    const int size = Lay(word, cases[0].rect).fontSize;
+    EXPECT_GT(size, 8);
+    bestFit = false;
+    EXPECT_EQ(Lay(word, cases[0].rect, size).brokenWords, 0);
+    EXPECT_GT(Lay(word, cases[0].rect, size + 1).brokenWords, 0);
+}
+
 // A kerning pair moves its second letter: the gap between "a" and "b" is the same in "Tab" as in
 // "ab", whatever the font does with "Ta" (drawing the pair's kerning one letter late spread "Tab" out
 // as "Ta b").
