@@ -82,7 +82,9 @@ TEST(LocalizationE2E, FirstStartFollowsTheSystemLaterStartsTheChoice) {
     fs::remove_all(dir);
 }
 
-TEST(LocalizationE2E, ChangingTheLanguageInThePauseMenuSwitchesEveryText) {
+// The pause menu's language buttons (the last section of its Game page) switch every text at once,
+// mark the chosen language and store it; the next start of the scene keeps it.
+TEST(LocalizationE2E, ThePauseMenuLanguageButtonsSwitchEveryText) {
     SetLocale("C");
     const fs::path dir = FreshDir("pause");
     GameProcess game(dir.string());
@@ -90,22 +92,43 @@ TEST(LocalizationE2E, ChangingTheLanguageInThePauseMenuSwitchesEveryText) {
     EXPECT_EQ(StoredLanguage(game), 0);
     ASSERT_TRUE(game.Send({{"cmd", "call"}, {"object", "Pause Button"}, {"component", "Pausepress"}, {"op", "Paus"}})["ok"]);
     ASSERT_TRUE(game.Send({{"cmd", "step"}, {"frames", 2}, {"dt", 1.0 / 30}})["ok"]);
-    ASSERT_TRUE(game.Send({{"cmd", "call"}, {"single", "PauseMenu.PM"}, {"op", "Help"}})["ok"]);
-    ASSERT_TRUE(game.Send({{"cmd", "step"}, {"frames", 1}, {"dt", 1.0 / 30}})["ok"]);
+    const auto markOf = [&game](int index) {
+        const json r = game.Send({{"cmd", "get"}, {"object", "Language " + std::to_string(index) + " Button"},
+                                  {"component", "Image"}, {"field", "color"}});
+        return r.value("value", json());
+    };
+    const json idle = markOf(1), marked = markOf(0);  // English, from the system, is marked
+    EXPECT_NE(idle, marked);
     const struct {
         int index;
         const char* paused;
         const char* keys;
-    } cases[] = {{6, "ポーズ中", "キーボードとマウス"}, {7, "已暂停", "键盘和鼠标"}, {1, "Пауза", "Клавиатура и мышь"},
-                 {0, "Paused", "Keyboard and mouse"}};
+        const char* resume;
+    } cases[] = {{6, "ポーズ中", "キーボードとマウス", "続ける"},
+                 {7, "已暂停", "键盘和鼠标", "继续"},
+                 {1, "Пауза", "Клавиатура и мышь", "Продолжить"},
+                 {0, "Paused", "Keyboard and mouse", "Continue"},
+                 {2, "Pause", "Tastatur und Maus", "Weiter"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
-        const json r = game.Send({{"cmd", "call"}, {"single", "LanguageManager.LM"}, {"op", "ChangeLanguage"}, {"arg", c.index}});
+        ASSERT_TRUE(game.Send({{"cmd", "call"}, {"single", "PauseMenu.PM"}, {"op", "GameSettings"}})["ok"]);
+        ASSERT_TRUE(game.Send({{"cmd", "step"}, {"frames", 1}, {"dt", 1.0 / 30}})["ok"]);
+        const json r = game.Send({{"cmd", "call"}, {"object", "Language " + std::to_string(c.index) + " Button"},
+                                  {"component", "Button"}, {"op", "Press"}});
         ASSERT_TRUE(r["ok"]) << r.dump();
         EXPECT_EQ(StoredLanguage(game), c.index);
+        EXPECT_EQ(markOf(c.index), marked) << "the chosen language is marked";
+        EXPECT_EQ(markOf(c.index == 0 ? 1 : 0), idle) << "only the chosen one";
         EXPECT_TRUE(AnyShows(game, "Title", c.paused));
+        EXPECT_TRUE(AnyShows(game, "Label", c.resume));
+        ASSERT_TRUE(game.Send({{"cmd", "call"}, {"single", "PauseMenu.PM"}, {"op", "Help"}})["ok"]);
+        ASSERT_TRUE(game.Send({{"cmd", "step"}, {"frames", 1}, {"dt", 1.0 / 30}})["ok"]);
         EXPECT_EQ(Shown(game, "Keys").substr(0, std::string(c.keys).size()), c.keys);
     }
+    Load(game, kGameScene);
+    ASSERT_TRUE(game.Send({{"cmd", "step"}, {"frames", 20}, {"dt", 1.0 / 30}})["ok"]);  // past the first application
+    EXPECT_EQ(StoredLanguage(game), 2);
+    EXPECT_EQ(Shown(game, "Charges Caption"), "Ladungen") << "the choice holds at the next start";
     EXPECT_EQ(game.Close(), 0);
     fs::remove_all(dir);
 }
