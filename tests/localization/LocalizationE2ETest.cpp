@@ -187,11 +187,11 @@ protected:
         Send(req);
         Step();
     }
-    void Expect(const std::string& screen) {
+    void Expect(const std::string& screen, bool shownOnly = true) {
         const Screen s = GetParam();
         Send({{"cmd", "layout"}, {"size", {s.w, s.h}}});
         Step(2);
-        const json r = Send({{"cmd", "lang.overflow"}, {"shown", true}});
+        const json r = Send({{"cmd", "lang.overflow"}, {"shown", shownOnly}});
         ++checked;
         for (const auto& o : r.value("overflows", json::array()))
             ADD_FAILURE() << screen << ", language " << o["language"] << ": " << o["path"].get<std::string>() << " \""
@@ -207,6 +207,8 @@ protected:
 TEST_P(FitOnEveryScreen, NoTextIsCutOffInAnyLanguage) {
     Load(*game, kMenuScene);
     Expect("menu scene");
+    // Its hidden cards (rating, follow, promotion) have one placement for every screen: check them too.
+    Expect("menu scene with its hidden cards", false);
     Load(*game, kGameScene);
     Expect("play");
     Send({{"cmd", "call"}, {"object", "Pause Button"}, {"component", "Pausepress"}, {"op", "Paus"}});
@@ -241,7 +243,7 @@ TEST_P(FitOnEveryScreen, NoTextIsCutOffInAnyLanguage) {
     Send({{"cmd", "call"}, {"object", "Player"}, {"component", "Builder"}, {"op", "BuildStart"}});
     Step();
     Expect("builder");
-    EXPECT_EQ(checked, 15);
+    EXPECT_EQ(checked, 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FitOnEveryScreen,
