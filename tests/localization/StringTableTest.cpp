@@ -191,4 +191,27 @@ TEST(TextCatalogTest, MalformedTablesAreRefusedAndTheOldOneKept) {
     eng::TextCatalog::Clear();
 }
 
+// Rows may share a translation: Japanese shows 発射 for both "FIRE" and "FIRED". A text the code set
+// through the table goes back to its own row when the language changes (it used to come back as the
+// first row holding 発射, "FIRE").
+TEST(TextCatalogTest, ASharedTranslationGoesBackToTheRowItCameFrom) {
+    std::string error;
+    ASSERT_TRUE(eng::TextCatalog::Load({{"strings",
+                                         {{"FIRE", {"FIRE", "ОГОНЬ", "FEUER", "TIR", "DISPARAR", "DISPARAR", "発射", "开火"}},
+                                          {"FIRED", {"FIRED", "ВЫСТРЕЛ", "GEFEUERT", "TIRÉ", "DISPARADO", "DISPARADO", "発射", "发射"}}}}},
+                                        error))
+        << error;
+    eng::TextCatalog::SetLanguage(6);
+    const std::string shown = eng::TextCatalog::Tr("FIRED");
+    EXPECT_EQ(shown, "\xE7\x99\xBA\xE5\xB0\x84");
+    EXPECT_EQ(eng::TextCatalog::Retranslate(shown, 0), "FIRED");
+    EXPECT_EQ(eng::TextCatalog::Retranslate("FIRED", 7), "\xE5\x8F\x91\xE5\xB0\x84");
+    EXPECT_EQ(eng::TextCatalog::Retranslate("\xE5\x8F\x91\xE5\xB0\x84", 1), "ВЫСТРЕЛ") << "through every later change";
+    eng::TextCatalog::Tr("FIRE");
+    EXPECT_EQ(eng::TextCatalog::Retranslate(shown, 0), "FIRE") << "the text given last decides";
+    EXPECT_EQ(eng::TextCatalog::Retranslate("TIR", 0), "FIRE") << "a text never given goes through its row";
+    eng::TextCatalog::SetLanguage(0);
+    eng::TextCatalog::Clear();
+}
+
 }  // namespace

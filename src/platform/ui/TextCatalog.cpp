@@ -84,6 +84,9 @@ std::string TextCatalog::Tr(const std::string& base, const std::vector<std::stri
     if (const auto* row = Row(base)) {
         const std::string& e = (*row)[static_cast<std::size_t>(table().language)];
         if (!e.empty()) out = e;
+        // Rows may share a translation ("FIRE" and "FIRED" are both 発射): remember which base this
+        // text came from, so a later change of language goes back through the same row.
+        if (args.size() == 0) table().shownBase[out] = base;
     }
     int i = 0;
     for (const std::string& a : args) {
@@ -96,9 +99,14 @@ std::string TextCatalog::Tr(const std::string& base, const std::vector<std::stri
 
 std::string TextCatalog::Retranslate(const std::string& shown, int index) {
     if (index < 0 || index >= kLanguages) return {};
-    auto b = table().baseOf.find(shown);
-    if (b == table().baseOf.end()) return {};
-    return table().rows.at(b->second)[static_cast<std::size_t>(index)];
+    Table& t = table();
+    std::string base;
+    if (auto s = t.shownBase.find(shown); s != t.shownBase.end()) base = s->second;
+    else if (auto b = t.baseOf.find(shown); b != t.baseOf.end()) base = b->second;
+    else return {};
+    std::string out = t.rows.at(base)[static_cast<std::size_t>(index)];
+    if (!out.empty()) t.shownBase[out] = base;
+    return out;
 }
 
 }  // namespace eng

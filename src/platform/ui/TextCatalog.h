@@ -40,13 +40,15 @@ public:
     static std::string Tr(const std::string& base, std::initializer_list<std::string> args = {});
     static std::string Tr(const std::string& base, const std::vector<std::string>& args);
     /// A text shown in some language (any entry of any row) in language `index`; empty when the text is
-    /// not in the table or the row has no entry for that language.
+    /// not in the table or the row has no entry for that language. A text that Tr or Retranslate gave
+    /// goes back through the row it came from; any other through the first row holding it.
     static std::string Retranslate(const std::string& shown, int index);
 
 private:
     struct Table {
         std::unordered_map<std::string, std::vector<std::string>> rows;
         std::unordered_map<std::string, std::string> baseOf;  // every entry -> its row's base
+        std::unordered_map<std::string, std::string> shownBase;  // a text Tr or Retranslate gave -> its base
         std::vector<std::string> keys;
         std::vector<std::string> multilang;
         int language = 0;
