@@ -239,11 +239,14 @@ TEST_P(FitOnEveryScreen, NoTextIsCutOffInAnyLanguage) {
     Call("PauseMenu.PM", "Maps");
     Step(10);
     Expect("map browser");
+    Call("Mapper.M", "SwitchPack", 2);  // the daily pack, locked on a first day: its lock panel shows
+    Step(10);
+    Expect("map browser, locked pack");
     Call("Mapper.M", "BuildMod");
     Send({{"cmd", "call"}, {"object", "Player"}, {"component", "Builder"}, {"op", "BuildStart"}});
     Step();
     Expect("builder");
-    EXPECT_EQ(checked, 16);
+    EXPECT_EQ(checked, 17);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FitOnEveryScreen,
