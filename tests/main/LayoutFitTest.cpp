@@ -50,6 +50,17 @@ protected:
         r = Send({{"cmd", "layout"}, {"size", {s.w, s.h}}, {"minTouch", s.minTouch}});
         for (const auto& f : r["faults"]) ADD_FAILURE() << screen << ": " << f.get<std::string>();
     }
+    /// The shown page scrolled down in steps shorter than its view, to the end and back to the top:
+    /// every row of a long page is checked where the player sees it.
+    void ScrollThrough(const std::string& page) {
+        for (int offset = 200; offset <= 4000; offset += 200) {
+            Send({{"cmd", "call"}, {"object", "Viewport"}, {"component", "ScrollRect"}, {"op", "ScrollTo"}, {"arg", offset}});
+            Step(1);
+            Expect(page + " scrolled by " + std::to_string(offset));
+        }
+        Send({{"cmd", "call"}, {"object", "Viewport"}, {"component", "ScrollRect"}, {"op", "ScrollTo"}, {"arg", 0}});
+        Step(1);
+    }
     void Menu(const char* op) {
         Send({{"cmd", "call"}, {"single", "PauseMenu.PM"}, {"op", op}});
         Step();
@@ -69,13 +80,10 @@ TEST_P(LayoutFit, EveryScreenFits) {
     Send({{"cmd", "call"}, {"object", "Pause Button"}, {"component", "Pausepress"}, {"op", "Paus"}});
     Step();
     Expect("pause menu, game page");
-    // The page's last section (the language buttons) lies below the first screenful.
-    Send({{"cmd", "call"}, {"object", "Viewport"}, {"component", "ScrollRect"}, {"op", "ScrollTo"}, {"arg", 100000}});
-    Step();
-    Expect("pause menu, game page scrolled to the end");
-    Send({{"cmd", "call"}, {"object", "Viewport"}, {"component", "ScrollRect"}, {"op", "ScrollTo"}, {"arg", 0}});
+    ScrollThrough("pause menu, game page");
     Menu("GraphicSettings");
     Expect("pause menu, graphics page");
+    ScrollThrough("pause menu, graphics page");
     Menu("Help");
     Expect("pause menu, help page");
     Menu("confmenu");
