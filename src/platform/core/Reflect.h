@@ -443,11 +443,23 @@ struct FieldCodec<T, std::enable_if_t<ReflectedStruct<T>>> {
         for (const FieldInfo& f : Fields()) o[f.name] = f.save(&v);
         return o;
     }
+    /// All or nothing: the fields are read into a copy, which replaces the record only when every
+    /// field was taken, so a refused later field leaves the earlier ones as they were.
     static bool Load(T& v, const Json& j, LoadContext& ctx) {
         if (!j.is_object()) {
             ctx.Error("expected an object");
             return false;
         }
+        if constexpr (std::is_copy_constructible_v<T> && std::is_move_assignable_v<T>) {
+            T read(v);
+            if (!LoadInto(read, j, ctx)) return false;
+            v = std::move(read);
+            return true;
+        } else {
+            return LoadInto(v, j, ctx);
+        }
+    }
+    static bool LoadInto(T& v, const Json& j, LoadContext& ctx) {
         for (auto it = j.begin(); it != j.end(); ++it) {
             const FieldInfo* f = nullptr;
             for (const FieldInfo& fi : Fields())
