@@ -29,6 +29,7 @@
 #include "platform/audio/AudioComponents.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/automation/AutomationConsole.h"
+#include "platform/core/Reflect.h"
 #include "platform/input/Gamepad.h"
 #include "platform/input/InputSystem.h"
 #include "platform/physics/PhysicsRegistration.h"
@@ -117,37 +118,57 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
         auto* in = world.GetSystem<eng::InputSystem>();
         if (!in) return {{"ok", false}, {"error", "no input system"}};
         const std::string what = req.value("what", std::string());
-        auto pos = [&](const char* k) {
-            const auto& p = req.contains(k) ? req[k] : nlohmann::json::array({0, 0});
-            return eng::Vec2(p.at(0).get<float>(), p.at(1).get<float>());
+        auto refuse = [](const std::string& why) { return nlohmann::json{{"ok", false}, {"error", why}}; };
+        // A point as [x, y] of finite numbers within float range; [0, 0] when left out.
+        auto pos = [&](const char* k, eng::Vec2& out) {
+            if (!req.contains(k)) return out = eng::Vec2(0.0f, 0.0f), true;
+            const auto& p = req[k];
+            float x = 0.0f, y = 0.0f;
+            if (!p.is_array() || p.size() != 2 || !eng::FiniteFromJson(p[0], x) || !eng::FiniteFromJson(p[1], y))
+                return false;
+            out = eng::Vec2(x, y);
+            return true;
         };
+        // A whole number from lo to hi; `fallback` when left out. Never wrapped or rounded.
+        auto whole = [&](const char* k, int fallback, int lo, int hi, int& out) {
+            if (!req.contains(k)) return out = fallback, true;
+            int v = 0;
+            if (!req[k].is_number() || !eng::IntegerFromJson(req[k], v) || v < lo || v > hi) return false;
+            out = v;
+            return true;
+        };
+        eng::Vec2 at;
         try {
             if (what == "key") {
                 const eng::Key key = eng::KeyFromName(req.at("key").get<std::string>());
-                if (key == eng::Key::Unknown) return {{"ok", false}, {"error", "unknown key"}};
+                if (key == eng::Key::Unknown) return refuse("unknown key");
                 in->InjectKey(key, req.value("down", true));
             } else if (what == "mouse") {
-                in->InjectMouseButton(req.value("button", 0), req.value("down", true), pos("position"));
+                int button = 0;
+                if (!whole("button", 0, 0, 2, button))
+                    return refuse("\"button\" must be 0 (left), 1 (right) or 2 (middle)");
+                if (!pos("position", at)) return refuse("\"position\" must be [x, y], finite numbers");
+                in->InjectMouseButton(button, req.value("down", true), at);
             } else if (what == "move") {
-                in->InjectMouseMove(pos("position"));
+                if (!pos("position", at)) return refuse("\"position\" must be [x, y], finite numbers");
+                in->InjectMouseMove(at);
             } else if (what == "motion") {
-                in->InjectMouseMotion(pos("delta"));
+                if (!pos("delta", at)) return refuse("\"delta\" must be [x, y], finite numbers");
+                in->InjectMouseMotion(at);
             } else if (what == "text") {
                 in->InjectText(req.at("text").get<std::string>());
             } else if (what == "touch") {
                 // A finger as a phone reports it: down, move and up (or cancel) under one finger id.
-                const int finger = req.value("finger", 1);
-                if (finger < 1 || finger > 64) return {{"ok", false}, {"error", "\"finger\" must be 1..64"}};
+                int finger = 1;
+                if (!whole("finger", 1, 1, 64, finger)) return refuse("\"finger\" must be a whole number from 1 to 64");
                 const std::string phase = req.value("phase", std::string());
                 eng::TouchPhase p;
                 if (phase == "down") p = eng::TouchPhase::Began;
                 else if (phase == "move") p = eng::TouchPhase::Moved;
                 else if (phase == "up") p = eng::TouchPhase::Ended;
                 else if (phase == "cancel") p = eng::TouchPhase::Canceled;
-                else return {{"ok", false}, {"error", "\"phase\" must be down, move, up or cancel"}};
-                const eng::Vec2 at = pos("position");
-                if (!std::isfinite(at.x) || !std::isfinite(at.y))
-                    return {{"ok", false}, {"error", "\"position\" must be finite"}};
+                else return refuse("\"phase\" must be down, move, up or cancel");
+                if (!pos("position", at)) return refuse("\"position\" must be [x, y], finite numbers");
                 in->InjectTouch(finger, p, at);
             } else {
                 return {{"ok", false}, {"error", "\"what\" must be key, mouse, move, motion, text or touch"}};

@@ -61,4 +61,57 @@ TEST(AutomationConsole, ScriptedSessionSteppingPrefsAndErrors) {
     fs::remove_all(dir);
 }
 
+TEST(AutomationConsole, InputRequestsOutsideTheirRangeAreRefusedWithAReason) {
+    const fs::path dir = TempDir("console-input");
+    {
+        GameProcess game(dir.string());
+        ASSERT_TRUE(game.running());
+        auto input = [](json fields) {
+            fields["cmd"] = "input";
+            return fields;
+        };
+        const json taken[] = {
+            input({{"what", "mouse"}, {"button", 0}, {"down", true}, {"position", {10, 10}}}),
+            input({{"what", "mouse"}, {"button", 0}, {"down", false}, {"position", {10, 10}}}),
+            input({{"what", "mouse"}, {"button", 2.0}, {"down", false}}),
+            input({{"what", "move"}, {"position", {-5, 3.5}}}),
+            input({{"what", "motion"}, {"delta", {4, -4}}}),
+            input({{"what", "touch"}, {"finger", 64}, {"phase", "down"}, {"position", {20, 20}}}),
+            input({{"what", "touch"}, {"finger", 64}, {"phase", "up"}, {"position", {20, 20}}}),
+        };
+        for (const json& request : taken) EXPECT_EQ(game.Send(request)["ok"], true) << request.dump();
+        // Huge numbers used to wrap into a valid button or finger (2^32 + 1 pressed the right button).
+        const json refused[] = {
+            input({{"what", "mouse"}, {"button", 4294967297LL}, {"down", true}}),
+            input({{"what", "mouse"}, {"button", 4294967296LL}, {"down", true}}),
+            input({{"what", "mouse"}, {"button", -4294967295LL}, {"down", true}}),
+            input({{"what", "mouse"}, {"button", 18446744073709551615ULL}, {"down", true}}),
+            input({{"what", "mouse"}, {"button", 3}, {"down", true}}),
+            input({{"what", "mouse"}, {"button", -1}, {"down", true}}),
+            input({{"what", "mouse"}, {"button", 1.5}, {"down", true}}),
+            input({{"what", "mouse"}, {"button", 1e20}, {"down", true}}),
+            input({{"what", "mouse"}, {"button", "0"}, {"down", true}}),
+            input({{"what", "mouse"}, {"button", 0}, {"position", {1e300, 0}}}),
+            input({{"what", "mouse"}, {"button", 0}, {"position", {0}}}),
+            input({{"what", "mouse"}, {"button", 0}, {"position", "middle"}}),
+            input({{"what", "move"}, {"position", {0, "y"}}}),
+            input({{"what", "motion"}, {"delta", {1e39, 0}}}),
+            input({{"what", "touch"}, {"finger", 4294967297LL}, {"phase", "down"}}),
+            input({{"what", "touch"}, {"finger", 0}, {"phase", "down"}}),
+            input({{"what", "touch"}, {"finger", 65}, {"phase", "down"}}),
+            input({{"what", "touch"}, {"finger", 1}, {"phase", "down"}, {"position", {0, -1e300}}}),
+        };
+        for (const json& request : refused) {
+            const json r = game.Send(request);
+            EXPECT_EQ(r["ok"], false) << request.dump() << " -> " << r.dump();
+            EXPECT_TRUE(r.contains("error") && r["error"].is_string() && !r["error"].get<std::string>().empty())
+                << request.dump() << " -> " << r.dump();
+        }
+        EXPECT_TRUE(game.Send({{"cmd", "step"}, {"frames", 2}})["ok"]) << "the console goes on";
+        EXPECT_TRUE(game.Send({{"cmd", "quit"}})["ok"]);
+        EXPECT_EQ(game.Close(), 0);
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
