@@ -42,6 +42,7 @@ struct PrefStore::Impl {
     std::string quarantined;
     std::string notKept;  // why writes end with the process; empty while persistent
     int lastRc = SQLITE_OK;  // result code behind the last failed open step
+    bool unwritableContents = false;  // the read-only copy could not be written either
 
     // Cached statements, prepared once per connection.
     sqlite3_stmt* get = nullptr;
@@ -126,6 +127,26 @@ struct PrefStore::Impl {
         return true;
     }
 
+    // Writes a row with the store's own statement and undoes it: whether this connection can write
+    // the table at all. SQLITE_OK when it can.
+    int ProbeWrite() {
+        static const std::string kProbeKey = "\x01write probe";
+        std::vector<std::string> rows;
+        int rc = Query("SAVEPOINT probe", rows);
+        if (rc != SQLITE_OK) return rc;
+        {
+            Use use(upsert);
+            BindKey(upsert, kProbeKey);
+            sqlite3_bind_int(upsert, 2, static_cast<int>(PrefKind::Int));
+            sqlite3_bind_int64(upsert, 3, 0);
+            rc = sqlite3_step(upsert);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db);
+        }
+        Query("ROLLBACK TO probe", rows);
+        Query("RELEASE probe", rows);
+        return rc;
+    }
+
     OpenResult TryOpen(const std::string& file, bool inMemory, std::string& reason) {
         std::error_code ec;
         const bool existed = !inMemory && fs::exists(file, ec);
@@ -180,7 +201,7 @@ struct PrefStore::Impl {
         }
         // FULL in both modes: a commit is on the disk when it returns, also across a power loss (WAL
         // with NORMAL would only survive a process kill).
-        rc = Query("PRAGMA synchronous=FULL", rows);
+        rc = Query(options.durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF", rows);
         if (rc != SQLITE_OK) return Classify(rc, "synchronous failed", reason);
 
         if (!hasTable) {
@@ -197,7 +218,17 @@ struct PrefStore::Impl {
             // stays, does not count against the store.
             rc = Query("BEGIN IMMEDIATE", rows);
             if (rc == SQLITE_OK) {
+                // The lock alone does not show everything: a header that asks for a newer writer makes
+                // SQLite refuse writes only when one is tried, so one is tried and undone.
+                const int probe = ProbeWrite();
                 Query("ROLLBACK", rows);
+                if (probe != SQLITE_OK) {
+                    lastRc = probe;
+                    reason = "the store cannot be written: " + std::string(sqlite3_errstr(probe));
+                    const int primary = probe & 0xff;
+                    return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH ? OpenResult::Damaged
+                                                                                      : OpenResult::Unusable;
+                }
             } else if ((rc & 0xff) == SQLITE_READONLY) {
                 lastRc = rc;
                 reason = "the store cannot be written: " + Error();
@@ -276,6 +307,14 @@ struct PrefStore::Impl {
             Close();
             return false;
         }
+        // Its contents themselves may refuse writes (a header asking for a newer writer travels with
+        // the copy): then not the place but the file is at fault.
+        if (const int probe = ProbeWrite(); probe != SQLITE_OK) {
+            reason = std::string("its contents cannot be written: ") + sqlite3_errstr(probe);
+            unwritableContents = true;
+            Close();
+            return false;
+        }
         return true;
     }
 
@@ -339,6 +378,14 @@ struct PrefStore::Impl {
                     return;
                 }
                 reason += "; " + roReason;
+                // Unwritable wherever it is copied: damaged like any other file this store cannot use.
+                if (unwritableContents && Quarantine(reason)) {
+                    if (TryOpen(path, false, reason) == OpenResult::Ok) {
+                        persistent = true;
+                        return;
+                    }
+                    Close();
+                }
             }
             notKept = path + " cannot be used (" + reason + ")";
             spdlog::error("prefs: cannot use {} ({}); preferences will not be kept", path, reason);

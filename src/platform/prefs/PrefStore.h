@@ -16,6 +16,9 @@ struct PrefStoreOptions {
     std::string vfs;
     /// How long a write waits for another connection's lock, in milliseconds.
     int busyTimeoutMs = 2000;
+    /// Every commit on the disk before it returns (synchronous=FULL). Only throwaway stores turn it
+    /// off (synchronous=OFF): the fuzzer opens thousands of them a second.
+    bool durable = true;
 };
 
 /// Persistent typed key-value store in one SQLite file; every write is on the disk when the call returns

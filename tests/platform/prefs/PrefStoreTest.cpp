@@ -262,6 +262,16 @@ INSTANTIATE_TEST_SUITE_P(
                        for (size_t i = 5 * 4096; i < 8 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
                        WriteAll(path, bytes);
                    }},
+        DamageCase{"HeaderAsksForANewerWriter",
+                   [](const std::string& path) {
+                       // Byte 18 of the header is the format version needed to write; above 2 SQLite
+                       // opens and reads the file but refuses every write, also to a copy in memory.
+                       { PrefStore store(path); store.SetInt("key5", 5); }
+                       std::string bytes = ReadAll(path);
+                       ASSERT_GT(bytes.size(), 100u);
+                       bytes[18] = 53;
+                       WriteAll(path, bytes);
+                   }},
         DamageCase{"ForeignLayout",
                    [](const std::string& path) {
                        sqlite3* db = nullptr;
