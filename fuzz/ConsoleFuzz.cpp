@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzQuiet.h"
 #include "platform/automation/AutomationConsole.h"
 #include "platform/core/Reflect.h"
 #include "platform/prefs/PrefStore.h"
@@ -49,12 +50,16 @@ struct Session {
         probe = world.scene().CreateObject("Target")->AddComponent<FuzzProbe>();
         world.templates().CreateObject("bomb");
         console.AddSingleton("Probe.P", [this] { return probe; });
+        // Stepping thousands of frames of this small world finds nothing that a few frames do not,
+        // and would make most of the time; the capping path still runs past 16.
+        console.SetStepFrameCap(16);
     }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    QuietLogs();
     static Session* s = new Session;  // one world for the whole run, as in a real session
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::size_t start = 0;

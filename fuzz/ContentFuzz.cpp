@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzQuiet.h"
 #include "platform/content/ContentStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    QuietLogs();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) return 0;

@@ -13,17 +13,16 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzQuiet.h"
 #include "platform/prefs/PrefStore.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// A folder made once and removed at exit, on a memory file system where there is one.
 const fs::path& Dir() {
-    // Made once and never destroyed, so that the exit handler can still remove it.
     static const fs::path* dir = [] {
-        // A memory file system where there is one: the store syncs every commit, and disk syncs would
-        // dominate the run.
         std::error_code ec;
         const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "rubble-prefs-fuzz-XXXXXX").string();
@@ -36,6 +35,13 @@ const fs::path& Dir() {
     }) == 0;
     (void)cleanup;
     return *dir;
+}
+
+eng::PrefStoreOptions Throwaway() {
+    eng::PrefStoreOptions o;
+    o.durable = false;  // nothing here must survive a power loss
+    o.busyTimeoutMs = 0;
+    return o;
 }
 
 // Reads a little-endian field from the input, advancing; zeros past the end.
@@ -57,14 +63,25 @@ struct Reader {
     }
 };
 
-void WriteRows(const std::string& path, Reader& r) {
-    { eng::PrefStore create(path); }
+// The rows mode's store, opened once: a second connection rewrites its table for every input, the
+// store reads what is there through its own connection.
+struct RowsRig {
+    std::string path = (Dir() / "rows.sqlite3").string();
+    eng::PrefStore store{path, Throwaway()};
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, kind, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)", -1,
-                       &ins, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    RowsRig() {
+        if (!store.IsPersistent() || sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, kind, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5)",
+                               -1, &ins, nullptr) != SQLITE_OK)
+            std::abort();
+    }
+};
+
+void WriteRows(RowsRig& rig, Reader& r) {
+    sqlite3_stmt* ins = rig.ins;
+    if (sqlite3_exec(rig.db, "BEGIN; DELETE FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
     for (int row = 0; row < 16 && r.n > 0; ++row) {
         const std::string key = r.Bytes(r.Byte() % 8);
         sqlite3_bind_text(ins, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -94,25 +111,10 @@ void WriteRows(const std::string& path, Reader& r) {
         sqlite3_step(ins);
         sqlite3_reset(ins);
     }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    if (sqlite3_exec(rig.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::error_code ec;
-    fs::remove_all(Dir(), ec);
-    fs::create_directories(Dir(), ec);
-    const std::string path = (Dir() / "prefs.sqlite3").string();
-    Reader r{data, size};
-    if (r.Byte() & 1) {
-        std::ofstream(path, std::ios::binary) << r.Bytes(r.n);
-    } else {
-        WriteRows(path, r);
-    }
-    eng::PrefStore store(path);
+void CheckStore(eng::PrefStore& store) {
     for (const std::string& key : store.Keys()) {
         (void)store.GetInt(key, 1);
         if (!std::isfinite(store.GetFloat(key, 1.0f))) std::abort();
@@ -122,5 +124,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Whatever was found, the store must take a write afterwards.
     if (!store.SetInt("after", 1) || store.GetInt("after") != 1) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    QuietLogs();
+    Reader r{data, size};
+    if (r.Byte() & 1) {
+        // A store file as found on the disk: checked, moved aside when damaged, replaced.
+        const fs::path files = Dir() / "file";
+        std::error_code ec;
+        fs::remove_all(files, ec);
+        fs::create_directories(files, ec);
+        const std::string path = (files / "prefs.sqlite3").string();
+        std::ofstream(path, std::ios::binary) << r.Bytes(r.n);
+        eng::PrefStore store(path, Throwaway());
+        CheckStore(store);
+    } else {
+        static RowsRig* rig = new RowsRig;  // lives for the whole run
+        WriteRows(*rig, r);
+        CheckStore(rig->store);
+    }
     return 0;
 }

@@ -173,12 +173,12 @@ json AutomationConsole::Handle(const json& req) {
         if (!f.Integer("frames", frames, 0, std::numeric_limits<int>::max()) || !f.Number("dt", dt, 0.0, 10.0))
             return Fail(f.error);
         // One request runs a bounded amount of work so the console stays responsive.
-        const int run = std::min(frames, kMaxStepFrames);
+        const int run = std::min(frames, m_stepFrameCap);
         w.RunFrames(run, static_cast<float>(dt));
         json out = TimeAnswer(w);
         if (run < frames) {
             out["stepped"] = run;
-            out["capped"] = "at most " + std::to_string(kMaxStepFrames) + " frames per request; ran " +
+            out["capped"] = "at most " + std::to_string(m_stepFrameCap) + " frames per request; ran " +
                             std::to_string(run) + " of " + std::to_string(frames);
         }
         return out;

@@ -31,6 +31,15 @@ public:
 
     explicit AutomationConsole(World& world) : m_world(world) {}
 
+    /// Lowers the most frames one "step" request runs (1..kMaxStepFrames; others are refused), for
+    /// callers that need every request short, such as the fuzzer.
+    bool SetStepFrameCap(int frames) {
+        if (frames < 1 || frames > kMaxStepFrames) return false;
+        m_stepFrameCap = frames;
+        return true;
+    }
+    int stepFrameCap() const { return m_stepFrameCap; }
+
     /// Publishes a single instance under `name` (for example "scenesettings.SS").
     void AddSingleton(const std::string& name, Singleton get) { m_singletons[name] = std::move(get); }
     /// Adds a command; its handler answers with a JSON object (it gets "ok": true unless it sets "ok").
@@ -54,6 +63,7 @@ private:
     World& m_world;
     std::map<std::string, Singleton> m_singletons;
     std::map<std::string, Extension> m_commands;
+    int m_stepFrameCap = kMaxStepFrames;
     bool m_quit = false;
     bool m_outputLost = false;
 };

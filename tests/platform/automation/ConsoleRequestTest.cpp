@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/automation/AutomationConsole.h"
 #include "platform/core/Reflect.h"
@@ -15,6 +16,22 @@ using nlohmann::json;
 
 enum class Mode : unsigned char { Off = 0, On = 1 };
 
+// A plain record with a record inside, as the game's packs and debris entries are.
+struct Aim {
+    float spread = 0.5f;
+    eng::Vec3 at{0, 0, 0};
+    static void Reflect(eng::StructBuilder<Aim>& t) { t.Field("spread", &Aim::spread).Field("at", &Aim::at); }
+};
+struct Salvo {
+    int shots = 4;
+    std::string name = "first";
+    Aim aim;
+    int delay = 7;
+    static void Reflect(eng::StructBuilder<Salvo>& t) {
+        t.Field("shots", &Salvo::shots).Field("name", &Salvo::name).Field("aim", &Salvo::aim).Field("delay", &Salvo::delay);
+    }
+};
+
 class Probe : public eng::Component {
 public:
     int count = 3;
@@ -23,6 +40,8 @@ public:
     Mode mode = Mode::Off;
     eng::Vec3 offset{1, 2, 3};
     eng::Ref<eng::GameObject> prefab;
+    Salvo salvo;
+    std::vector<Salvo> salvos{Salvo{}};
     int lastArg = 0;
     void Take(int v) { lastArg = v; }
     static void Reflect(eng::TypeBuilder<Probe>& t) {
@@ -32,6 +51,8 @@ public:
             .Field("mode", &Probe::mode)
             .Field("offset", &Probe::offset)
             .TemplateField("prefab", &Probe::prefab)
+            .Field("salvo", &Probe::salvo)
+            .Field("salvos", &Probe::salvos)
             .Op("Take", &Probe::Take);
     }
 };
@@ -161,6 +182,40 @@ TEST_F(Console, TemplateFieldsTakeTemplatesOnly) {
     }
 }
 
+TEST_F(Console, ARecordIsWrittenWholeOrNotAtAll) {
+    // Each value has good fields first (nlohmann keeps keys sorted: aim, delay, name, shots) and one
+    // refused field after them, at the top or inside the nested record.
+    const json refused[] = {
+        {{"aim", {{"spread", 2.0}}}, {"delay", 1}, {"name", "second"}, {"shots", 4294967297LL}},
+        {{"aim", {{"spread", 2.0}}}, {"delay", 1}, {"name", "second"}, {"shots", 1}, {"zzz", 0}},
+        {{"aim", {{"at", {1, 2, 3}}, {"spread", 1e300}}}, {"delay", 1}},
+        {{"aim", {{"at", {1, 2, 3}}, {"spread", 2.0}}}, {"delay", "soon"}},
+        {{"delay", 1}, {"name", 5}},
+    };
+    for (const char* field : {"salvo", "salvos"}) {
+        for (const json& value : refused) {
+            const json v = std::string(field) == "salvos" ? json::array({value}) : value;
+            const json answer = Ask(On({{"cmd", "set"}, {"field", field}, {"value", v}}));
+            EXPECT_EQ(answer["ok"], false) << field << " " << v.dump();
+            ASSERT_EQ(probe->salvos.size(), 1u);
+            for (const Salvo* s : {&probe->salvo, &probe->salvos[0]}) {
+                EXPECT_EQ(s->shots, 4) << field << " " << v.dump();
+                EXPECT_EQ(s->name, "first") << field << " " << v.dump();
+                EXPECT_EQ(s->delay, 7) << field << " " << v.dump();
+                EXPECT_FLOAT_EQ(s->aim.spread, 0.5f) << field << " " << v.dump();
+                EXPECT_FLOAT_EQ(s->aim.at.x, 0.0f) << field << " " << v.dump();
+            }
+        }
+    }
+    // A good value is taken whole; fields it leaves out keep their values.
+    const json good = {{"aim", {{"spread", 2.0}}}, {"delay", 1}, {"name", "second"}};
+    EXPECT_EQ(Ask(On({{"cmd", "set"}, {"field", "salvo"}, {"value", good}}))["ok"], true);
+    EXPECT_EQ(probe->salvo.delay, 1);
+    EXPECT_EQ(probe->salvo.name, "second");
+    EXPECT_FLOAT_EQ(probe->salvo.aim.spread, 2.0f);
+    EXPECT_EQ(probe->salvo.shots, 4);
+}
+
 TEST_F(Console, DeeplyNestedAndMalformedRequestsAreAnswered) {
     const std::string deep = R"({"cmd":"time","id":)" + std::string(80000, '[') + std::string(80000, ']') + "}";
     json r = AskLine(deep);
@@ -184,6 +239,14 @@ TEST_F(Console, LongStepsAreCappedAndSaySo) {
     EXPECT_EQ(r["stepped"], eng::AutomationConsole::kMaxStepFrames);
     EXPECT_TRUE(r["capped"].is_string());
     EXPECT_FALSE(Ask({{"cmd", "step"}, {"frames", 5}}).contains("capped"));
+    // A lower cap (the fuzzer's) is kept to and said the same way; caps outside 1..max are refused.
+    EXPECT_FALSE(console.SetStepFrameCap(0));
+    EXPECT_FALSE(console.SetStepFrameCap(eng::AutomationConsole::kMaxStepFrames + 1));
+    ASSERT_TRUE(console.SetStepFrameCap(16));
+    const int before = static_cast<int>(world.time.frameCount);
+    const json low = Ask({{"cmd", "step"}, {"frames", 100}, {"dt", 0}});
+    EXPECT_EQ(low["frame"], before + 16);
+    EXPECT_NE(low["capped"].get<std::string>().find("at most 16"), std::string::npos) << low.dump();
 }
 
 TEST_F(Console, WritesToAStoreInMemorySayTheyAreNotKept) {
