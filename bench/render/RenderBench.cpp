@@ -114,6 +114,8 @@ void BM_RenderBoxes(benchmark::State& state) {
         state.SkipWithError(("no OpenGL ES 3 window: " + error).c_str());
         return;
     }
+    // Second argument 0: without block edges and material detail, to show what they cost.
+    render->surfaceDetail = state.range(1) != 0;
     double cpu = 0.0, gather = 0.0;
     long long frames = 0;
     for (auto _ : state) {
@@ -144,7 +146,13 @@ void BM_GatherBoxesHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_GatherBoxesHeadless)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_RenderBoxes)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_RenderBoxes)
+    ->ArgNames({"boxes", "detail"})
+    ->Args({1000, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "explosives/ExplosionVisual.h"
 #include "explosives/Lrocket.h"
 #include "explosives/SLite.h"
+#include "explosives/Unveil.h"
 #include "platform/core/Reflect.h"
 
 void RegisterExplosivesComponents() {
@@ -20,4 +21,5 @@ void RegisterExplosivesComponents() {
     r.Add<EarthQuake>("EarthQuake");
     r.Add<Expire>("Expire");
     r.Add<EffectScale>("EffectScale");
+    r.Add<Unveil>("Unveil");
 }

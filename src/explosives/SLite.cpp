@@ -6,6 +6,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "explosives/Charge.h"
+#include "explosives/Unveil.h"
 #include "platform/app/DebugLog.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
@@ -127,6 +128,8 @@ void SLite::MShoot() {
     const eng::Vec3 origin = transform().position();
     if (launchPrefab) {
         eng::GameObject* go = w.Instantiate(*launchPrefab, origin, shot);
+        // Fired from the eye: kept out of sight for its first metres (a template may set its own distance).
+        if (!go->GetComponent<Unveil>()) go->AddComponent<Unveil>();
         if (CarriesCharge(*go)) ++bmbsc;
     }
     if (!shotAU.empty() && shotAU[0]) {

@@ -11,6 +11,7 @@
 #include "explosives/ExplosionVisual.h"
 #include "explosives/Lrocket.h"
 #include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 
 namespace {
@@ -157,6 +158,76 @@ TEST_F(WeaponTemplatesTest, EveryWeaponRunsFromLaunchToTheEndOfItsEffects) {
         world.Frame(kStep);
         SLite::SL.Reset();
     }
+}
+
+TEST_F(WeaponTemplatesTest, FiredWeaponsShowThemselvesAndTheirEffectsAheadOfTheEyeAndBlowUpAtTheTarget) {
+    // Shots leave from the eye. Nothing of a shot may be drawn at the eye (its tail over the crosshair,
+    // sparks or flame glowing across the screen) or off to the side or above it (a glow in the sky):
+    // meshes and particles stay in front, and the explosion appears where the shot meets the wall.
+    Ground();
+    StaticBox({0, 2, 12}, {8, 4, 1}, "Wall");
+    const eng::Vec3 eye(0, 2, 0), forward(0, 0, 1);
+    int fired = 0;
+    for (const std::string& name : TemplatesIn("weapons")) {
+        eng::GameObject* t = ContentTemplate(name);
+        ASSERT_NE(t, nullptr);
+        if (!t->GetComponent<eng::Rigidbody>() || !t->GetComponent<Lrocket>()) continue;
+        SCOPED_TRACE(name);
+        ++fired;
+        eng::GameObject* player = scene().CreateObject("Player");
+        player->transform().SetPosition(eye);
+        auto* l = player->AddComponent<SLite>();
+        l->launchPrefab = t;
+        l->scat = 0.0f;
+        l->shotAU = {ContentTemplate("effects/shot")};
+        world.Frame(kStep);
+        l->MShoot();
+        bool exploded = false;
+        int nearMeshes = 0, strayParticles = 0;
+        std::string firstStray;
+        // Frames at 60 per second: what the player sees, frame after frame, until the blast is out.
+        for (int frame = 0; frame < 120; ++frame) {
+            for (const auto& o : scene().objects()) {
+                if (o->removing() || o->name == "Ground" || o->name == "Wall") continue;
+                if (auto* r = o->GetComponent<eng::MeshRenderer>(); r && r->isActiveAndEnabled() &&
+                                                                   glm::length(o->transform().position() - eye) < 2.0f)
+                    ++nearMeshes;
+                // Until the blast every particle belongs to the shot: none beside, behind or above the eye.
+                if (auto* ps = o->GetComponent<eng::ParticleSystem>(); ps && ps->isActiveAndEnabled() && !exploded)
+                    for (const eng::Particle& p : ps->particles()) {
+                        const eng::Vec3 d = p.position - eye;
+                        if (glm::dot(d, forward) < 0.6f || glm::dot(glm::normalize(d), forward) < 0.7f) {
+                            if (strayParticles++ == 0)
+                                firstStray = o->name + " at (" + std::to_string(p.position.x) + ", " + std::to_string(p.position.y) +
+                                             ", " + std::to_string(p.position.z) + ") in frame " + std::to_string(frame);
+                        }
+                    }
+            }
+            for (const auto& o : scene().objects()) {
+                if (exploded || o->removing() || !o->CompareTag("Explosion") || !o->GetComponent<ExplosionVisual>()) continue;
+                // The blast is where the shot struck: on the wall's face (or on the ground short of it, for
+                // a heavy shell that dropped), not a shell's length behind it.
+                exploded = true;
+                const eng::Vec3 at = o->transform().position();
+                const bool onWall = at.z > 11.5f - 0.6f && at.z < 12.0f;
+                const bool onGround = at.y < 0.6f;
+                EXPECT_TRUE(onWall || onGround) << "blast at (" << at.x << ", " << at.y << ", " << at.z << ")";
+                EXPECT_NEAR(at.x, 0.0f, 0.5f);
+            }
+            world.Frame(1.0f / 60.0f);
+        }
+        if (t->GetComponent<Charge>()) {
+            EXPECT_TRUE(exploded) << "the shot reached the wall";
+        }
+        EXPECT_EQ(nearMeshes, 0) << "no part of the shot is drawn within 2 m of the eye";
+        EXPECT_EQ(strayParticles, 0) << "every spark, flame and puff is ahead of the eye, towards the aim; first: " << firstStray;
+        scene().Destroy(player);
+        for (const auto& o : scene().objects())
+            if (o->name != "Ground" && o->name != "Wall") scene().Destroy(o.get());
+        world.RunGameSeconds(7.0, kStep);
+        SLite::SL.Reset();
+    }
+    EXPECT_GE(fired, 4) << "shells and rockets were tried";
 }
 
 }  // namespace

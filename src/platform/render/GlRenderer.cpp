@@ -139,6 +139,8 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, edge)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
                  mesh.indices.data(), GL_STATIC_DRAW);
@@ -355,12 +357,14 @@ void GlRenderer::Draw(const RenderFrame& f, RenderStats& stats) {
             const int pat = static_cast<int>(b.pattern);
             glBindTexture(GL_TEXTURE_2D, m_patterns[std::clamp(pat, 0, 6)]);
             glUniform1i(m_lit.Loc("uHasPattern"), b.pattern == TexturePattern::None ? 0 : 1);
+            glUniform1i(m_lit.Loc("uMaterial"), f.surfaceDetail ? pat : 0);
             glBindVertexArray(g.vao);
             BindInstances(offset);
             glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instances.size()));
             ++stats.drawCalls;
             stats.triangles += static_cast<long long>(g.indexCount / 3) * static_cast<long long>(b.instances.size());
         };
+        glUniform1i(m_lit.Loc("uEdges"), f.surfaceDetail ? 1 : 0);
         glUniform1i(m_lit.Loc("uTransparent"), 0);
         for (std::size_t i = 0; i < f.opaque.size(); ++i)
             if (!f.opaque[i]->instances.empty() && !f.opaque[i]->shadowOnly) drawBatch(*f.opaque[i], m_offsets[i]);
@@ -467,6 +471,7 @@ void GlRenderer::Draw(const RenderFrame& f, RenderStats& stats) {
         glUniform1f(m_post.Loc("uFar"), f.farPlane);
         glUniform1f(m_post.Loc("uExposure"), f.exposure);
         glUniform1f(m_post.Loc("uAO"), f.ambientOcclusion);
+        glUniform1f(m_post.Loc("uProjScale"), f.projection[1][1] * 0.5f * static_cast<float>(h));
         glUniform1f(m_post.Loc("uVignette"), f.vignette);
         glUniform1f(m_post.Loc("uSaturation"), f.saturation);
         glBindVertexArray(m_emptyVao);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 namespace eng {
 
@@ -50,6 +51,7 @@ std::shared_ptr<Mesh> MakeBox() {
             AddQuad(*m, corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1), n);
         }
     }
+    m->ComputeEdges();
     m->ComputeBounds();
     return m;
 }
@@ -84,6 +86,7 @@ std::shared_ptr<Mesh> MakeSphere(int rings, int segments) {
             tri(a, d, c);
         }
     }
+    m->ComputeEdges();
     m->ComputeBounds();
     return m;
 }
@@ -92,6 +95,7 @@ std::shared_ptr<Mesh> MakePlane() {
     auto m = std::make_shared<Mesh>();
     const float h = 5.0f;
     AddQuad(*m, {-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}, {0, 1, 0});
+    m->ComputeEdges();
     m->ComputeBounds();
     return m;
 }
@@ -123,12 +127,123 @@ std::shared_ptr<Mesh> MakeCylinder(int segments) {
                 AddFlat(*m, c0, p1, p0);
         }
     }
+    m->ComputeEdges();
     m->ComputeBounds();
     return m;
 }
 }  // namespace
 
 Mesh::Mesh() : m_id(g_nextMeshId++) {}
+
+void Mesh::ComputeEdges() {
+    const std::size_t tris = indices.size() / 3;
+    if (tris == 0) return;
+    std::vector<MeshVertex> out;
+    out.reserve(tris * 3);
+    std::vector<Vec3> faceNormal(tris);
+    for (std::size_t t = 0; t < tris; ++t) {
+        for (int k = 0; k < 3; ++k) out.push_back(vertices[indices[t * 3 + static_cast<std::size_t>(k)]]);
+        const Vec3 a = out[t * 3].position, b = out[t * 3 + 1].position, c = out[t * 3 + 2].position;
+        const Vec3 cr = glm::cross(b - a, c - a);
+        const float len = glm::length(cr);
+        faceNormal[t] = len > 1e-20f ? cr / len : Vec3(0.0f);
+    }
+    vertices = std::move(out);
+    for (std::size_t i = 0; i < vertices.size(); ++i) indices[i] = static_cast<std::uint32_t>(i);
+
+    // Triangles meeting on each edge, found by their corners' quantised positions.
+    auto quant = [](Vec3 p) {
+        const auto q = [](float f) { return static_cast<std::int64_t>(std::llround(static_cast<double>(f) * 1.0e5)); };
+        return std::array<std::int64_t, 3>{q(p.x), q(p.y), q(p.z)};
+    };
+    using Key = std::array<std::int64_t, 6>;
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::size_t h = 1469598103934665603ull;
+            for (std::int64_t v : k) h = (h ^ static_cast<std::size_t>(v)) * 1099511628211ull;
+            return h;
+        }
+    };
+    auto edgeKey = [&](Vec3 a, Vec3 b) {
+        auto qa = quant(a), qb = quant(b);
+        if (qb < qa) std::swap(qa, qb);
+        return Key{qa[0], qa[1], qa[2], qb[0], qb[1], qb[2]};
+    };
+    // Edge k of a triangle runs from corner k to corner k+1.
+    std::unordered_map<Key, std::vector<std::size_t>, KeyHash> byEdge;
+    for (std::size_t t = 0; t < tris; ++t)
+        for (int k = 0; k < 3; ++k)
+            byEdge[edgeKey(vertices[t * 3 + static_cast<std::size_t>(k)].position,
+                           vertices[t * 3 + static_cast<std::size_t>((k + 1) % 3)].position)]
+                .push_back(t * 3 + static_cast<std::size_t>(k));
+    constexpr float kCrease = 0.82f;    // cos 35°: sharper than this is an edge
+    constexpr float kCoplanar = 0.9995f;
+    std::vector<std::int64_t> across(tris * 3, -1);  // neighbouring triangle over each edge
+    std::vector<bool> drawn(tris * 3, false);
+    for (std::size_t e = 0; e < tris * 3; ++e) {
+        const std::size_t t = e / 3;
+        const int k = static_cast<int>(e % 3);
+        const auto& list = byEdge[edgeKey(vertices[t * 3 + static_cast<std::size_t>(k)].position,
+                                          vertices[t * 3 + static_cast<std::size_t>((k + 1) % 3)].position)];
+        for (std::size_t other : list)
+            if (other / 3 != t) {
+                across[e] = static_cast<std::int64_t>(other / 3);
+                break;
+            }
+        // An open border is no edge of a solid (the ground plane's rim); a fold sharper than kCrease is.
+        drawn[e] = across[e] >= 0 && glm::dot(faceNormal[t], faceNormal[static_cast<std::size_t>(across[e])]) < kCrease;
+    }
+
+    struct Line {
+        Vec3 a, inward;
+        float rank;
+    };
+    std::vector<std::size_t> group, stack;
+    std::vector<Line> lines;
+    std::vector<std::int64_t> seen(tris, -1);
+    for (std::size_t t = 0; t < tris; ++t) {
+        // The flat face this triangle belongs to: coplanar neighbours over undrawn edges.
+        group.clear();
+        stack.assign(1, t);
+        seen[t] = static_cast<std::int64_t>(t);
+        while (!stack.empty()) {
+            const std::size_t g = stack.back();
+            stack.pop_back();
+            group.push_back(g);
+            for (int k = 0; k < 3; ++k) {
+                const std::int64_t n = across[g * 3 + static_cast<std::size_t>(k)];
+                if (n < 0 || drawn[g * 3 + static_cast<std::size_t>(k)] || seen[static_cast<std::size_t>(n)] == static_cast<std::int64_t>(t)) continue;
+                if (glm::dot(faceNormal[t], faceNormal[static_cast<std::size_t>(n)]) < kCoplanar) continue;
+                seen[static_cast<std::size_t>(n)] = static_cast<std::int64_t>(t);
+                stack.push_back(static_cast<std::size_t>(n));
+            }
+        }
+        const Vec3 centre = (vertices[t * 3].position + vertices[t * 3 + 1].position + vertices[t * 3 + 2].position) / 3.0f;
+        lines.clear();
+        for (std::size_t g : group)
+            for (int k = 0; k < 3; ++k) {
+                if (!drawn[g * 3 + static_cast<std::size_t>(k)]) continue;
+                const Vec3 a = vertices[g * 3 + static_cast<std::size_t>(k)].position;
+                const Vec3 b = vertices[g * 3 + static_cast<std::size_t>((k + 1) % 3)].position;
+                const Vec3 c = vertices[g * 3 + static_cast<std::size_t>((k + 2) % 3)].position;
+                const Vec3 dir = b - a;
+                const float len2 = glm::dot(dir, dir);
+                if (len2 < 1e-20f) continue;
+                Vec3 inward = glm::cross(faceNormal[g], dir);
+                inward = glm::normalize(inward);
+                if (glm::dot(c - a, inward) < 0.0f) inward = -inward;
+                const float s = std::clamp(glm::dot(centre - a, dir) / len2, 0.0f, 1.0f);
+                lines.push_back({a, inward, glm::length(centre - (a + dir * s))});
+            }
+        std::sort(lines.begin(), lines.end(), [](const Line& x, const Line& y) { return x.rank < y.rank; });
+        for (int k = 0; k < 3; ++k) {
+            MeshVertex& v = vertices[t * 3 + static_cast<std::size_t>(k)];
+            v.edge = Vec4(kNoEdge);
+            for (std::size_t l = 0; l < lines.size() && l < 4; ++l)
+                v.edge[static_cast<int>(l)] = glm::dot(v.position - lines[l].a, lines[l].inward);
+        }
+    }
+}
 
 void Mesh::ComputeBounds() {
     if (vertices.empty()) {
@@ -199,6 +314,7 @@ MeshPtr Mesh::FromTriangles(const std::vector<Vec3>& points, const std::vector<i
         error = "every triangle of the piece has zero area";
         return nullptr;
     }
+    m->ComputeEdges();
     m->ComputeBounds();
     return m;
 }
@@ -292,6 +408,7 @@ MeshPtr Mesh::ConvexHull(const std::vector<Vec3>& input, std::string& error) {
         else
             AddFlat(*m, a, c, b);
     }
+    m->ComputeEdges();
     m->ComputeBounds();
     return m;
 }

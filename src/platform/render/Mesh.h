@@ -9,10 +9,17 @@
 
 namespace eng {
 
-/// One corner of a triangle: position and normal in the mesh's own frame.
+/// Edge distance of a corner that no drawn edge is near.
+inline constexpr float kNoEdge = 1.0e4f;
+
+/// One corner of a triangle: position and normal in the mesh's own frame. `edge` holds the signed
+/// distances of this corner to up to four edge lines of the flat face its triangle lies in (kNoEdge for
+/// unused slots); interpolated over the triangle they give the distance to the face's outline, which the
+/// lit shader darkens to show the solid's edges.
 struct MeshVertex {
     Vec3 position;
     Vec3 normal;
+    Vec4 edge{kNoEdge};
 };
 
 /// Immutable triangle geometry shared by every object that draws it. Triangles are wound so that
@@ -34,6 +41,10 @@ public:
     float boundingRadius() const { return m_radius; }
     /// Recomputes bounds from the vertices.
     void ComputeBounds();
+    /// Gives every triangle its own three corners and fills their `edge` distances. An edge is drawn
+    /// where two faces meet at more than about 35 degrees; seams inside a flat face, smooth shading and
+    /// open borders are not. Every built-in and built shape runs this once.
+    void ComputeEdges();
 
     /// Unit cube centred on the origin (shared instance).
     static std::shared_ptr<const Mesh> Box();

@@ -75,6 +75,8 @@ struct RenderFrame {
     std::vector<ParticleInstance> alphaParticles;
     std::vector<ParticleInstance> additiveParticles;
 
+    /// Block edges and per-material detail in the lit shader.
+    bool surfaceDetail = true;
     bool postProcess = false;
     float exposure = 1.0f;
     float ambientOcclusion = 0.0f;

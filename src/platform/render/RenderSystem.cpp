@@ -398,6 +398,7 @@ void RenderSystem::Gather(World& world) {
     stats.particles = static_cast<int>(f.alphaParticles.size() + f.additiveParticles.size());
     stats.pointLights = static_cast<int>(f.pointLights.size());
 
+    f.surfaceDetail = surfaceDetail;
     // Post-processing.
     f.postProcess = false;
     if (q.post)

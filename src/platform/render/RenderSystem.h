@@ -87,6 +87,10 @@ public:
     /// Share of each particle system's emission kept at this quality (0..1].
     float particleBudget() const;
 
+    /// Solid edges and per-material surface detail in the lit shader (on; benchmarks turn it off to
+    /// compare its cost).
+    bool surfaceDetail = true;
+
     // ---- environment ----
     /// Sky, ambient, fog and the fallback sun used when the scene has no Environment component.
     EnvironmentSettings environment;

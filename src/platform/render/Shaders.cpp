@@ -14,27 +14,40 @@ layout(location = 4) in vec4 iM2;
 layout(location = 5) in vec4 iM3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iParams;
+layout(location = 8) in vec4 aEdge;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
+uniform vec3 uSunDir;
 out vec3 vWorldPos;
+out vec4 vEdge;
 out vec3 vNormal;
 out vec3 vObjPos;
 out vec3 vObjNormal;
 out vec4 vColor;
 out vec4 vParams;
 out vec4 vShadowPos;
+flat out float vTone;
 void main() {
     mat4 M = mat4(iM0, iM1, iM2, iM3);
+    // Each object its own slight shade, from where it stands, so neighbouring blocks differ.
+    vTone = fract(sin(dot(floor(iM3.xyz * 7.31), vec3(12.9898, 78.233, 37.719))) * 43758.5453);
     vec4 wp = M * vec4(aPos, 1.0);
     vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
     // Inverse-transpose of rotation*scale without an inverse: divide by the squared scales.
     vNormal = mat3(M) * (aNormal / max(s2, vec3(1e-10)));
     vObjPos = aPos * sqrt(s2);
     vObjNormal = aNormal;
+    // Edge distances are in the mesh's units: scale them by the object's mean scale.
+    vec3 sc = sqrt(s2);
+    vEdge = aEdge * pow(max(sc.x * sc.y * sc.z, 1e-12), 1.0 / 3.0);
     vWorldPos = wp.xyz;
     vColor = iColor;
     vParams = iParams;
-    vShadowPos = uLightViewProj * vec4(wp.xyz + normalize(vNormal) * 0.03, 1.0);
+    // Look the shadow up off the surface, further on faces the sun grazes (window reveals, the sides of
+    // blocks), so they do not shadow themselves in stripes.
+    vec3 wn = normalize(vNormal);
+    float graze = 1.0 - abs(dot(wn, uSunDir));
+    vShadowPos = uLightViewProj * vec4(wp.xyz + wn * (0.03 + 0.06 * graze), 1.0);
     gl_Position = uViewProj * wp;
 }
 )";
@@ -49,8 +62,12 @@ in vec3 vObjNormal;
 in vec4 vColor;
 in vec4 vParams;
 in vec4 vShadowPos;
+in vec4 vEdge;
+flat in float vTone;
 uniform sampler2D uPattern;
 uniform int uHasPattern;
+uniform int uMaterial;     // the pattern: 1 stone/concrete, 2 brick, 3 wood, 4 metal, 5 grass, 6 sand
+uniform int uEdges;        // 1 darkens the solid's edges
 uniform vec3 uSunDir;      // towards the sun
 uniform vec3 uSunColor;
 uniform vec3 uSkyColor;
@@ -115,15 +132,37 @@ void main() {
         albedo = mix(albedo * detail, vec3(0.46, 0.44, 0.41) * (0.8 + 0.4 * t.r), t.g);
         specMask = t.b;
     }
+    // Building materials vary from block to block: stone and brick most, wood less, metal least.
+    if (uMaterial >= 1 && uMaterial <= 4) {
+        float spread = uMaterial == 1 ? 0.22 : (uMaterial == 2 ? 0.26 : (uMaterial == 3 ? 0.18 : 0.08));
+        albedo *= 1.0 + spread * (vTone - 0.5);
+        if (uMaterial == 2) albedo.r *= 1.0 + 0.12 * (fract(vTone * 13.7) - 0.5);
+    }
+    // Solid edges: a dark chamfer line where faces meet, kept at least a pixel wide and faded out
+    // where it would be thinner than that.
+    float edgeShade = 1.0;
+    float edgeNear = 0.0;
+    if (uEdges == 1) {
+        float e = min(min(vEdge.x, vEdge.y), min(vEdge.z, vEdge.w));
+        float fw = max(fwidth(e), 1e-5);
+        const float bevel = 0.03;
+        edgeNear = 1.0 - smoothstep(0.0, bevel + fw, e);
+        float fade = clamp(bevel * 1.5 / fw, 0.35, 1.0);
+        edgeShade = 1.0 - 0.5 * edgeNear * edgeNear * fade;
+        albedo *= edgeShade;
+    }
     float ndl = max(dot(n, uSunDir), 0.0);
     float shadow = vParams.w > 0.5 ? shadowAt(vShadowPos, ndl) : 1.0;
-    // Hemisphere ambient: sky above, ground bounce below.
-    vec3 amb = mix(uGroundColor, mix(uHorizonColor, uSkyColor, 0.5), n.y * 0.5 + 0.5) * uAmbient;
+    // Hemisphere ambient: sky above, ground bounce below. The bounce carries the sunlit ground and the
+    // horizon, so faces looking down (the tops of window openings, the undersides of floors) are not
+    // left a flat dark brown.
+    vec3 bounce = uGroundColor * (0.75 + 0.35 * uSunColor * max(uSunDir.y, 0.0)) + uHorizonColor * 0.2;
+    vec3 amb = mix(bounce, mix(uHorizonColor, uSkyColor, 0.5), n.y * 0.5 + 0.5) * uAmbient;
     vec3 light = uSunColor * ndl * shadow + amb;
     float smoothness = clamp(vParams.y, 0.0, 1.0);
     vec3 h = normalize(uSunDir + v);
     float spec = pow(max(dot(n, h), 0.0), mix(8.0, 160.0, smoothness)) * smoothness * specMask * shadow * ndl;
-    vec3 specular = uSunColor * spec;
+    vec3 specular = uSunColor * spec * edgeShade;
     for (int i = 0; i < 8; ++i) {
         if (i >= uPointCount) break;
         vec3 d = uPointPos[i].xyz - vWorldPos;
@@ -135,10 +174,18 @@ void main() {
         light += uPointColor[i].rgb * f * max(dot(n, l), 0.0);
     }
     vec3 color = albedo * light + specular + albedo * vParams.x * 3.0;
+    if (uMaterial == 4) {
+        // Metal mirrors the sky a little, tinted by its own colour.
+        vec3 r = reflect(-v, n);
+        vec3 env = mix(uGroundColor, mix(uHorizonColor, uSkyColor, clamp(r.y, 0.0, 1.0)), smoothstep(-0.2, 0.1, r.y));
+        float fres = 0.25 + 0.75 * pow(1.0 - max(dot(n, v), 0.0), 3.0);
+        color += env * mix(vec3(1.0), vColor.rgb * 2.0, 0.5) * fres * smoothness * specMask * 0.5 * uAmbient * edgeShade;
+    }
     float alpha = 1.0;
     if (uTransparent == 1) {
         float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0);
-        alpha = clamp(vColor.a + fres * 0.5 + spec * 0.5, 0.0, 1.0);
+        // Glass thickens to a deeper tint at its edges.
+        alpha = clamp(vColor.a + fres * 0.5 + spec * 0.5 + edgeNear * 0.4, 0.0, 1.0);
         color += mix(uHorizonColor, uSkyColor, max(reflect(-v, n).y, 0.0)) * fres * 0.6;
     }
     // Exponential-squared fog towards the horizon colour, warmer towards the sun.
@@ -219,8 +266,10 @@ uniform vec3 uCamUp;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vWorldPos;
+out float vSize;
 void main() {
     float c = cos(iRotation), s = sin(iRotation);
+    vSize = iPosSize.w;
     vec2 r = vec2(c * aCorner.x - s * aCorner.y, s * aCorner.x + c * aCorner.y);
     vec3 wp = iPosSize.xyz + (uCamRight * r.x + uCamUp * r.y) * iPosSize.w;
     vUv = aCorner + 0.5;
@@ -235,6 +284,7 @@ precision highp float;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorldPos;
+in float vSize;
 uniform sampler2D uPuff;
 uniform int uAdditive;
 uniform int uLinearOut;
@@ -243,8 +293,9 @@ uniform vec3 uHorizonColor;
 uniform float uFogDensity;
 out vec4 fragColor;
 void main() {
-    float a = texture(uPuff, vUv).r * vColor.a;
     float dist = length(vWorldPos - uCameraPos);
+    // A puff at the eye would fill the screen: fade those nearer than their own size.
+    float a = texture(uPuff, vUv).r * vColor.a * smoothstep(0.15, 0.15 + vSize * 1.5, dist);
     float fog = 1.0 - exp(-pow(dist * uFogDensity, 2.0));
     vec3 c = vColor.rgb;
     if (uAdditive == 1) {
@@ -282,6 +333,7 @@ uniform float uNear;
 uniform float uFar;
 uniform float uExposure;
 uniform float uAO;
+uniform float uProjScale;  // pixels per metre at one metre's depth
 uniform float uVignette;
 uniform float uSaturation;
 out vec4 fragColor;
@@ -298,20 +350,26 @@ vec3 aces(vec3 x) {
 void main() {
     vec3 c = texture(uScene, vUv).rgb;
     if (uAO > 0.0) {
-        // Compare the depth with a ring of neighbours: nearer neighbours mean a crease or a contact.
+        // Crease and contact shading from the depth buffer. Inverse depth is affine across any plane on
+        // screen, so a pair of opposite neighbours whose mean inverse depth exceeds the centre's marks a
+        // concave fold (a block on the ground, a step, a heap) while flat and sloping faces stay clean.
         float d0 = linearDepth(vUv);
         if (d0 < uFar * 0.95) {
-            float radius = clamp(18.0 / d0, 2.0, 24.0);
+            const float worldRadius = 0.45;
+            float radius = clamp(worldRadius * uProjScale / d0, 3.0, 40.0);
             float occ = 0.0;
+            // Eight directions, alternately at the full and half radius: fixed, so the shading holds still.
             for (int i = 0; i < 8; ++i) {
-                float a = float(i) * 0.785398 + 0.39;
-                float rr = radius * (0.5 + 0.5 * float(i & 1));
+                float a = float(i) * 0.3926991 + 0.2;
+                float rr = radius * ((i & 1) == 0 ? 1.0 : 0.5);
                 vec2 o = vec2(cos(a), sin(a)) * rr * uTexel;
-                float di = linearDepth(vUv + o);
-                float diff = d0 - di;
-                occ += clamp(diff / (0.02 * d0 + 0.05), 0.0, 1.0) * (1.0 - smoothstep(0.3, 1.5, diff));
+                float da = linearDepth(vUv + o), db = linearDepth(vUv - o);
+                float fold = d0 - 2.0 / (1.0 / da + 1.0 / db);  // metres the pair stands in front of the plane
+                // Count folds up to the sampling radius; much nearer neighbours are other objects, not contact.
+                float range = 1.0 - smoothstep(worldRadius, worldRadius * 3.0, max(d0 - min(da, db), 0.0));
+                occ += clamp(fold / (worldRadius * 0.35), 0.0, 1.0) * range;
             }
-            c *= 1.0 - uAO * 0.45 * clamp(occ / 8.0, 0.0, 1.0);
+            c *= 1.0 - uAO * 0.55 * clamp(occ * 0.125, 0.0, 1.0);
         }
     }
     c = aces(c * uExposure * 0.6);
