@@ -235,14 +235,37 @@ void Mesh::ComputeEdges() {
                 const float s = std::clamp(glm::dot(centre - a, dir) / len2, 0.0f, 1.0f);
                 lines.push_back({a, inward, glm::length(centre - (a + dir * s))});
             }
+        // The four nearest lines, then in a fixed order (by the line itself), so triangles of one face
+        // give a shared corner the same values and can share it again.
         std::sort(lines.begin(), lines.end(), [](const Line& x, const Line& y) { return x.rank < y.rank; });
+        if (lines.size() > 4) lines.resize(4);
+        std::sort(lines.begin(), lines.end(), [](const Line& x, const Line& y) {
+            const auto kx = std::array<float, 4>{x.inward.x, x.inward.y, x.inward.z, glm::dot(x.a, x.inward)};
+            const auto ky = std::array<float, 4>{y.inward.x, y.inward.y, y.inward.z, glm::dot(y.a, y.inward)};
+            return kx < ky;
+        });
         for (int k = 0; k < 3; ++k) {
             MeshVertex& v = vertices[t * 3 + static_cast<std::size_t>(k)];
             v.edge = Vec4(kNoEdge);
-            for (std::size_t l = 0; l < lines.size() && l < 4; ++l)
+            for (std::size_t l = 0; l < lines.size(); ++l)
                 v.edge[static_cast<int>(l)] = glm::dot(v.position - lines[l].a, lines[l].inward);
         }
     }
+
+    // Share corners that came out identical (a flat face's triangles), so the GPU shades no more
+    // vertices than before.
+    std::map<std::array<float, 10>, std::uint32_t> shared;
+    std::vector<MeshVertex> welded;
+    welded.reserve(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const MeshVertex& v = vertices[i];
+        const std::array<float, 10> key{v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y,
+                                        v.normal.z,   v.edge.x,     v.edge.y,     v.edge.z,   v.edge.w};
+        auto [it, fresh] = shared.emplace(key, static_cast<std::uint32_t>(welded.size()));
+        if (fresh) welded.push_back(v);
+        indices[i] = it->second;
+    }
+    vertices = std::move(welded);
 }
 
 void Mesh::ComputeBounds() {

@@ -18,6 +18,7 @@ layout(location = 8) in vec4 aEdge;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform vec3 uSunDir;
+uniform highp int uMaterial;  // the pattern: 1 stone/concrete, 2 brick, 3 wood, 4 metal, 5 grass, 6 sand
 out vec3 vWorldPos;
 out vec4 vEdge;
 out vec3 vNormal;
@@ -26,11 +27,8 @@ out vec3 vObjNormal;
 out vec4 vColor;
 out vec4 vParams;
 out vec4 vShadowPos;
-flat out float vTone;
 void main() {
     mat4 M = mat4(iM0, iM1, iM2, iM3);
-    // Each object its own slight shade, from where it stands, so neighbouring blocks differ.
-    vTone = fract(sin(dot(floor(iM3.xyz * 7.31), vec3(12.9898, 78.233, 37.719))) * 43758.5453);
     vec4 wp = M * vec4(aPos, 1.0);
     vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
     // Inverse-transpose of rotation*scale without an inverse: divide by the squared scales.
@@ -42,6 +40,14 @@ void main() {
     vEdge = aEdge * pow(max(sc.x * sc.y * sc.z, 1e-12), 1.0 / 3.0);
     vWorldPos = wp.xyz;
     vColor = iColor;
+    if (uMaterial >= 1 && uMaterial <= 4) {
+        // Building materials vary from block to block (stone and brick most, metal least): each object
+        // its own slight shade, from where it stands.
+        float tone = fract(sin(dot(floor(iM3.xyz * 7.31), vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+        float spread = uMaterial == 1 ? 0.22 : (uMaterial == 2 ? 0.26 : (uMaterial == 3 ? 0.18 : 0.08));
+        vColor.rgb *= 1.0 + spread * (tone - 0.5);
+        if (uMaterial == 2) vColor.r *= 1.0 + 0.12 * (fract(tone * 13.7) - 0.5);
+    }
     vParams = iParams;
     // Look the shadow up off the surface, further on faces the sun grazes (window reveals, the sides of
     // blocks), so they do not shadow themselves in stripes.
@@ -63,10 +69,9 @@ in vec4 vColor;
 in vec4 vParams;
 in vec4 vShadowPos;
 in vec4 vEdge;
-flat in float vTone;
 uniform sampler2D uPattern;
 uniform int uHasPattern;
-uniform int uMaterial;     // the pattern: 1 stone/concrete, 2 brick, 3 wood, 4 metal, 5 grass, 6 sand
+uniform highp int uMaterial;
 uniform int uEdges;        // 1 darkens the solid's edges
 uniform vec3 uSunDir;      // towards the sun
 uniform vec3 uSunColor;
@@ -131,12 +136,6 @@ void main() {
         float detail = (0.35 + 1.3 * t.r) * mix(1.0, 0.7 + 0.6 * macro, 0.5);
         albedo = mix(albedo * detail, vec3(0.46, 0.44, 0.41) * (0.8 + 0.4 * t.r), t.g);
         specMask = t.b;
-    }
-    // Building materials vary from block to block: stone and brick most, wood less, metal least.
-    if (uMaterial >= 1 && uMaterial <= 4) {
-        float spread = uMaterial == 1 ? 0.22 : (uMaterial == 2 ? 0.26 : (uMaterial == 3 ? 0.18 : 0.08));
-        albedo *= 1.0 + spread * (vTone - 0.5);
-        if (uMaterial == 2) albedo.r *= 1.0 + 0.12 * (fract(vTone * 13.7) - 0.5);
     }
     // Solid edges: a dark chamfer line where faces meet, kept at least a pixel wide and faded out
     // where it would be thinner than that.
@@ -358,9 +357,9 @@ void main() {
             const float worldRadius = 0.45;
             float radius = clamp(worldRadius * uProjScale / d0, 3.0, 40.0);
             float occ = 0.0;
-            // Eight directions, alternately at the full and half radius: fixed, so the shading holds still.
-            for (int i = 0; i < 8; ++i) {
-                float a = float(i) * 0.3926991 + 0.2;
+            // Four directions, alternately at the full and half radius: fixed, so the shading holds still.
+            for (int i = 0; i < 4; ++i) {
+                float a = float(i) * 0.7853982 + 0.2;
                 float rr = radius * ((i & 1) == 0 ? 1.0 : 0.5);
                 vec2 o = vec2(cos(a), sin(a)) * rr * uTexel;
                 float da = linearDepth(vUv + o), db = linearDepth(vUv - o);
@@ -369,7 +368,7 @@ void main() {
                 float range = 1.0 - smoothstep(worldRadius, worldRadius * 3.0, max(d0 - min(da, db), 0.0));
                 occ += clamp(fold / (worldRadius * 0.35), 0.0, 1.0) * range;
             }
-            c *= 1.0 - uAO * 0.55 * clamp(occ * 0.125, 0.0, 1.0);
+            c *= 1.0 - uAO * 0.55 * clamp(occ * 0.25, 0.0, 1.0);
         }
     }
     c = aces(c * uExposure * 0.6);

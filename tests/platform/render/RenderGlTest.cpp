@@ -251,6 +251,82 @@ TEST_F(RenderGlTest, QualityLevelsChangeShadowAndPostPasses) {
     EXPECT_TRUE(render->lastFrame().postProcess);
 }
 
+TEST_F(RenderGlTest, TouchingBlocksShowTheirSeamAndTheirContactWithTheGroundIsShaded) {
+    // Two plain blocks side by side, face on: without edge shading their fronts merge into one slab.
+    GameObject* cam = AddCamera({0, 1.0f, -3.2f}, {0, 0, 0});
+    AddSun({40, 20, 0});
+    AddBox("Ground", {0, 0, 0}, {2, 1, 2}, MakeMaterial("Floor", {0.5f, 0.5f, 0.5f, 1}), MeshShape::Plane);
+    AddBox("Left", {-0.5f, 0.5f, 0}, Vec3(1), MakeMaterial("Block", {0.55f, 0.55f, 0.55f, 1}));
+    AddBox("Right", {0.5f, 0.5f, 0}, Vec3(1), MakeMaterial("Block", {0.55f, 0.55f, 0.55f, 1}));
+    GameObject* post = world->scene().CreateObject("Post");
+    auto* pp = post->AddComponent<PostProcess>();
+    world->RunFrames(3, 1.0f / 60.0f);
+    auto lum = [](Vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+    const Vec3 seamAt(0.0f, 0.6f, -0.5f), faceAt(-0.5f, 0.6f, -0.5f);
+    // The ground a hand's width in front of the blocks' foot, and ground far from anything.
+    const Vec3 footAt(0.25f, 0.0f, -0.56f), openAt(-1.6f, 0.0f, -1.6f);
+
+    const Image shown = Shoot("edges.png");
+    ASSERT_FALSE(shown.px.empty());
+    const float seam = lum(shown.At(ScreenOf(cam, seamAt))), face = lum(shown.At(ScreenOf(cam, faceAt)));
+    EXPECT_LT(seam, face * 0.85f) << "the seam between the blocks is darker than their faces: seam " << seam << ", face " << face;
+
+    render->surfaceDetail = false;
+    world->RunFrames(1, 1.0f / 60.0f);
+    const Image plain = Shoot("plain.png");
+    const float plainSeam = lum(plain.At(ScreenOf(cam, seamAt))), plainFace = lum(plain.At(ScreenOf(cam, faceAt)));
+    EXPECT_NEAR(plainSeam, plainFace, plainFace * 0.08f) << "without edge shading the seam does not show";
+
+    // Contact shading: the ground at the blocks' foot darkens, open ground does not.
+    render->surfaceDetail = true;
+    pp->ambientOcclusion = 0.0f;
+    world->RunFrames(1, 1.0f / 60.0f);
+    const Image flat = Shoot("no-ao.png");
+    pp->ambientOcclusion = 1.0f;
+    world->RunFrames(1, 1.0f / 60.0f);
+    const Image shaded = Shoot("ao.png");
+    const float footFlat = lum(flat.At(ScreenOf(cam, footAt))), footShaded = lum(shaded.At(ScreenOf(cam, footAt)));
+    EXPECT_LT(footShaded, footFlat * 0.95f) << "contact shading at the foot: " << footShaded << " against " << footFlat;
+    const float openFlat = lum(flat.At(ScreenOf(cam, openAt))), openShaded = lum(shaded.At(ScreenOf(cam, openAt)));
+    EXPECT_NEAR(openShaded, openFlat, 2.0f) << "flat open ground stays as it was";
+    const float faceFlat = lum(flat.At(ScreenOf(cam, faceAt))), faceShaded = lum(shaded.At(ScreenOf(cam, faceAt)));
+    EXPECT_NEAR(faceShaded, faceFlat, 2.0f) << "a flat face stays as it was";
+}
+
+TEST_F(RenderGlTest, APuffAtTheEyeDoesNotCoverTheScreen) {
+    // Smoke born at the camera (a shot's trail in its first frames) fades instead of filling the view.
+    GameObject* cam = AddCamera({0, 1, -4}, {0, 0, 0});
+    AddSun({50, -30, 0});
+    AddBox("Ground", {0, 0, 0}, {4, 1, 4}, MakeMaterial("Floor", {0.2f, 0.4f, 0.15f, 1}), MeshShape::Plane);
+    world->RunFrames(2, 1.0f / 60.0f);
+    const Image clear = Shoot("clear.png");
+    GameObject* fx = world->scene().CreateObject("Puff");
+    fx->transform().SetPosition({0, 1, -3.85f});
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->ApplyPreset(ParticlePreset::Smoke);
+    ps->startColor = {0.02f, 0.02f, 0.02f, 1};  // black soot, plain against the sky
+    ps->endColor = {0.02f, 0.02f, 0.02f, 1};
+    ps->shapeRadius = 0.0f;
+    ps->startSpeed = 0.0f;
+    ps->gravity = 0.0f;
+    ps->emissionRate = 0.0f;
+    ps->burstCount = 6;
+    ps->Play();
+    world->RunFrames(20, 1.0f / 60.0f);  // past the fade-in of a new puff
+    ASSERT_GT(render->stats().particles, 0);
+    const Image near = Shoot("near-puff.png");
+    const Vec2 centre(kW / 2.0f, kH / 2.0f);
+    const Vec3 a = clear.At(centre), b = near.At(centre);
+    EXPECT_LT(glm::length(b - a), 40.0f) << "the view through a puff at the eye: " << Rgb(b) << " against " << Rgb(a);
+    // The same puff a few metres out is drawn.
+    fx->transform().SetPosition({0, 1, -1});
+    ps->Clear();
+    ps->Play();
+    world->RunFrames(20, 1.0f / 60.0f);
+    const Image far = Shoot("far-puff.png");
+    EXPECT_GT(glm::length(far.At(ScreenOf(cam, {0, 1, -1})) - clear.At(ScreenOf(cam, {0, 1, -1}))), 40.0f) << "a puff ahead shows";
+}
+
 TEST_F(RenderGlTest, ParticlesAndPointLightsAreDrawn) {
     GameObject* cam = AddCamera({0, 2, -6}, {5, 0, 0});
     AddSun({50, -30, 0});
