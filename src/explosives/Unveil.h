@@ -15,7 +15,7 @@
 class Unveil : public eng::Component {
 public:
     /// Metres from the launch point at which the projectile shows.
-    float distance = 2.5f;
+    float distance = 1.5f;
 
     void Awake() override;
     void LateUpdate() override;

@@ -3,7 +3,8 @@
 namespace eng::shaders {
 
 // Instance layout shared by the lit and depth programs: model matrix columns at 2..5, colour at 6,
-// params at 7 (x emission, y smoothness, z pattern scale, w receives shadows).
+// params at 7 (x emission, y smoothness, z pattern scale, w receives shadows). Per vertex: position at 0,
+// normal at 1 and the distances to the face's edge lines at 8 (see MeshVertex).
 
 const char* const kLitVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
