@@ -8,10 +8,13 @@
 #include <glm/gtc/constants.hpp>
 
 #include "platform/app/DebugLog.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "settings/scenesettings.h"
 
 namespace {
 
@@ -34,6 +37,20 @@ void EarthQuake::Awake() {
         strength = defaults.strength;
         lift = defaults.lift;
     }
+    if (!std::isfinite(loudness) || loudness < 0.0f || !std::isfinite(dustRate) || dustRate < 0.0f) {
+        eng::DebugLogWarning("EarthQuake on '{}': refused loudness {}, dust rate {}", gameObject().name, loudness, dustRate);
+        const EarthQuake defaults;
+        loudness = defaults.loudness;
+        dustRate = defaults.dustRate;
+    }
+    if (!rumble) rumble = gameObject().GetComponentInChildren<eng::AudioSource>(true);
+    if (!dust) dust = gameObject().GetComponentInChildren<eng::ParticleSystem>(true);
+    if (eng::ParticleSystem* d = dust.Get()) {
+        // Dust rises over the whole patch of ground that shakes, not from one point.
+        d->shape = eng::ParticleShape::Disc;
+        d->shapeRadius = radius * 0.85f;
+        d->looping = true;
+    }
     eng::SphereCollider* sphere = gameObject().GetComponent<eng::SphereCollider>();
     if (!sphere) sphere = gameObject().AddComponent<eng::SphereCollider>();
     sphere->isTrigger = true;
@@ -45,6 +62,19 @@ void EarthQuake::Awake() {
     m_nextPulse = m_start + interval;
     const float heading = world().random.Range(0.0f, glm::two_pi<float>());
     m_axis = eng::Vec3(std::cos(heading), 0.0f, std::sin(heading));
+    Feedback(0.0f);
+}
+
+void EarthQuake::Feedback(float envelope) {
+    const float e = std::clamp(envelope, 0.0f, 1.0f);
+    if (eng::AudioSource* source = rumble.Get()) {
+        // Loudness follows the square root of the strength, so the rumble is heard from the first
+        // moments of the quake and dies away with it; a paused game holds the sound where it is.
+        source->volume = std::clamp(loudness * scenesettings::FXV * std::sqrt(e), 0.0f, 1.0f);
+        source->pitch = world().time.timeScale > 0.0f ? 1.0f : 0.0f;
+        if (!source->isPlaying() && source->enabled() && world().time.timeScale > 0.0f && e > 0.0f) source->Play();
+    }
+    if (eng::ParticleSystem* d = dust.Get()) d->emissionRate = dustRate * e;
 }
 
 float EarthQuake::Envelope(float elapsed) const {
@@ -56,9 +86,18 @@ void EarthQuake::Update() {
     const double now = world().time.time;
     const float elapsed = static_cast<float>(now - m_start);
     if (elapsed >= duration) {
+        Feedback(0.0f);
+        if (eng::AudioSource* source = rumble.Get()) source->Stop();
+        // The dust already raised settles on its own instead of vanishing with the source.
+        if (eng::ParticleSystem* d = dust.Get(); d && &d->gameObject() != &gameObject()) {
+            d->Stop();
+            d->transform().SetParent(nullptr, true);
+            scene().Destroy(&d->gameObject(), d->lifetime * (1.0f + std::max(0.0f, d->lifetimeVariation)));
+        }
         scene().Destroy(&gameObject());
         return;
     }
+    Feedback(Envelope(elapsed));
     // At most one pulse a frame: a long frame does not fire a burst of catch-up pulses.
     if (now + 1e-9 < m_nextPulse) return;
     m_nextPulse = now + interval;

@@ -6,7 +6,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Reflect.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/ParticleSystem.h"
 
 /// An earthquake source dropped on the ground by the launcher. For `duration` seconds of game time it
 /// sends ground pulses: every `interval` seconds each body inside its trigger sphere gets a horizontal
@@ -14,6 +16,10 @@
 /// centre, near the ground and in the middle of the quake, fading to nothing at `radius`, with height
 /// and towards the end. Structures are shaken at their feet, so their welds take the load of what stands
 /// above; loose debris dances. Then the source removes itself.
+///
+/// The player hears and sees it for its whole length: a looping ground rumble whose loudness follows
+/// the quake's strength (held while the game is paused), and dust raised over the ground within its
+/// reach, thickest at the height of the quake.
 class EarthQuake : public eng::Component {
 public:
     /// Reach on the ground, metres.
@@ -31,6 +37,15 @@ public:
     float depth = 1.5f;
     /// Pulses sent so far.
     int pulses = 0;
+    /// The looping rumble (the first audio source among the children when not set).
+    eng::Ref<eng::AudioSource> rumble;
+    /// Loudness of the rumble at the quake's height, before the effects volume.
+    float loudness = 1.0f;
+    /// Dust over the ground (the first particle system among the children when not set); it is born
+    /// over a disc of the quake's reach.
+    eng::Ref<eng::ParticleSystem> dust;
+    /// Dust particles per second at the quake's height.
+    float dustRate = 140.0f;
 
     void Awake() override;
     void Update() override;
@@ -46,11 +61,17 @@ public:
             .Field("interval", &EarthQuake::interval)
             .Field("strength", &EarthQuake::strength)
             .Field("lift", &EarthQuake::lift)
-            .Field("depth", &EarthQuake::depth);
+            .Field("depth", &EarthQuake::depth)
+            .Field("rumble", &EarthQuake::rumble)
+            .Field("loudness", &EarthQuake::loudness)
+            .Field("dust", &EarthQuake::dust)
+            .Field("dustRate", &EarthQuake::dustRate);
     }
 
 private:
     void Pulse(float envelope);
+    /// Rumble loudness and dust emission for strength `envelope`.
+    void Feedback(float envelope);
 
     eng::Ref<eng::SphereCollider> m_sphere;
     std::vector<eng::Ref<eng::GameObject>> m_inside;  // one entry per body collider inside

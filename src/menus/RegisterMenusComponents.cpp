@@ -14,6 +14,7 @@
 #include "menus/Pausepress.h"
 #include "menus/PrefsNotice.h"
 #include "menus/QualityMarker.h"
+#include "menus/TabMarker.h"
 #include "menus/SliderReadout.h"
 #include "menus/StatBar.h"
 #include "platform/core/Reflect.h"
@@ -49,4 +50,5 @@ void RegisterMenusComponents() {
     r.Add<MusVolume>("MusVolume");
     r.Add<SliderReadout>("SliderReadout");
     r.Add<QualityMarker>("QualityMarker");
+    r.Add<TabMarker>("TabMarker");
 }

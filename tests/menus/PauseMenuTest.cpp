@@ -6,11 +6,16 @@
 #include "explosives/Lrocket.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
+#include "menus/GamepadNavigator.h"
 #include "menus/Pausepress.h"
 #include "menus/StoreAddress.h"
+#include "menus/TabMarker.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 
 namespace {
 
@@ -249,6 +254,70 @@ TEST_F(PauseMenuTest, PageNavigation) {
     pp->Paus();
     EXPECT_TRUE(pm->game->activeSelf());
     EXPECT_FALSE(pm->help->activeSelf());
+}
+
+// The tab of the page on show is marked (its colour and its label's), and the mark follows the page
+// whatever opened it: a finger or mouse on a tab, the menu's own calls (keys and scripts), the
+// gamepad's press on a focused tab; no tab is marked while the graphics tab has hidden its page.
+TEST_F(PauseMenuTest, TheTabOfThePageOnShowIsMarked) {
+    pp->Paus();
+    Frame();
+    TabMarker* marker = Find<TabMarker>();
+    ASSERT_NE(marker, nullptr);
+    const char* names[] = {"Game Tab", "Graphics Tab", "Help Tab"};
+    std::vector<eng::GameObject*> tabs;
+    for (const char* n : names) {
+        tabs.push_back(Object(n));
+        ASSERT_NE(tabs.back(), nullptr) << n;
+    }
+    // Which tabs look marked: the tab's colour and its label's colour must agree.
+    auto marked = [&] {
+        std::vector<int> on;
+        for (std::size_t i = 0; i < tabs.size(); ++i) {
+            const bool tab = tabs[i]->GetComponent<eng::Image>()->color == marker->activeColor;
+            const bool label = tabs[i]->GetComponentInChildren<eng::Text>(true)->color == marker->activeTextColor;
+            EXPECT_EQ(tab, label) << names[i] << ": tab and label disagree";
+            EXPECT_TRUE(tab || tabs[i]->GetComponent<eng::Image>()->color == marker->idleColor) << names[i];
+            if (tab) on.push_back(static_cast<int>(i));
+        }
+        return on;
+    };
+    auto tap = [&](eng::GameObject* tab) {
+        const eng::Rect r = tab->GetComponent<eng::RectTransform>()->ScreenRect();
+        const eng::Vec2 p(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+        input.InjectTouch(1, eng::TouchPhase::Began, p);
+        Frame();
+        input.InjectTouch(1, eng::TouchPhase::Ended, p);
+        Frame();
+    };
+    EXPECT_EQ(marked(), std::vector<int>{0}) << "the menu opens on the game page";
+
+    tap(tabs[1]);
+    ASSERT_TRUE(pm->graph->activeSelf()) << "the tap reached the graphics tab";
+    EXPECT_EQ(marked(), std::vector<int>{1});
+    EXPECT_EQ(marker->selected(), 1);
+
+    pm->Help();
+    Frame();
+    EXPECT_EQ(marked(), std::vector<int>{2});
+
+    auto* nav = Object("Player")->AddComponent<GamepadNavigator>();
+    Frame();
+    ui.SetSelectedGameObject(tabs[0]);
+    nav->Activate();
+    Frame();
+    EXPECT_EQ(marked(), std::vector<int>{0}) << "the gamepad's press on the focused tab";
+
+    tap(tabs[1]);
+    tap(tabs[1]);
+    ASSERT_FALSE(pm->graph->activeSelf());
+    EXPECT_EQ(marked(), std::vector<int>{}) << "no page, no mark";
+    EXPECT_EQ(marker->selected(), -1);
+
+    pp->Cont();
+    pp->Paus();
+    Frame();
+    EXPECT_EQ(marked(), std::vector<int>{0}) << "reopened on the game page";
 }
 
 TEST_F(PauseMenuTest, MapsOpensTheBrowserBeforeResumingAndWeaponsAfter) {

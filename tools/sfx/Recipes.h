@@ -20,6 +20,9 @@ Signal GlassImpact(int variant);
 Signal Shot();
 /// A rocket motor's hiss and roar, looping seamlessly.
 Signal RocketHiss();
+/// The ground rumbling under an earthquake: a deep surging roar, grinding and settling thuds, looping
+/// seamlessly.
+Signal QuakeRumble();
 /// A short soft tick for interface buttons.
 Signal UiClick();
 /// A calm ambient loop with pads, bass, plucked arpeggios, a bell melody and light drums; stereo,

@@ -17,6 +17,7 @@ std::vector<SoundRecipe> SoundSet() {
         set.push_back({"glass_impact_" + std::to_string(i + 1), false, [i] { return GlassImpact(i); }});
     set.push_back({"shot", false, [] { return Shot(); }});
     set.push_back({"rocket_hiss", true, [] { return RocketHiss(); }});
+    set.push_back({"quake_rumble", true, [] { return QuakeRumble(); }});
     set.push_back({"ui_click", false, [] { return UiClick(); }});
     set.push_back({"music_loop", true, [] { return MusicLoop(); }});
     return set;

@@ -99,6 +99,66 @@ Signal RocketHiss() {
     return out;
 }
 
+Signal QuakeRumble() {
+    // Four seconds that repeat without a seam, built like the rocket's hiss: one period of noise, every
+    // modulation a whole number of cycles per loop, filters run over the period until they settle.
+    Rng rng(0x9A4Eu);
+    constexpr double kSeconds = 4.0;
+    Signal out = Signal::Seconds(1, kSeconds);
+    const int n = out.frames();
+    const std::vector<float> white = WhiteNoise(n, rng);
+    // The ground's roar: brown noise darkened to below 120 Hz, with the sub-bass lifted out of it.
+    Biquad roarLp1(Type::LowPass, 110.0f, 0.7f, kRate);
+    Biquad roarLp2(Type::LowPass, 140.0f, 0.7f, kRate);
+    Biquad roarHp(Type::HighPass, 28.0f, 0.7f, kRate);
+    // Grinding of rock on rock: band-passed noise around 180-320 Hz, swelling and fading.
+    Biquad grindBp;
+    float brown = 0.0f;
+    double tonePhase = 0.0, subPhase = 0.0;
+    constexpr int kPasses = 4;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        tonePhase = subPhase = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const auto cycle = [t](double perLoop, double phase = 0.0) {
+                return static_cast<float>(std::sin(kTwoPi * perLoop * t / kSeconds + phase));
+            };
+            brown = 0.995f * brown + 0.05f * white[i];
+            // Slow heaves (three and seven per loop) make the roar surge like shifting ground.
+            const float heave = 0.7f + 0.18f * cycle(3.0) + 0.12f * cycle(7.0, 1.3);
+            const float roar = roarHp.Process(roarLp2.Process(roarLp1.Process(brown))) * heave;
+            if (i % 16 == 0) grindBp.Set(Type::BandPass, 240.0f * std::pow(2.0f, 0.4f * cycle(2.0, 0.5)), 1.2f, kRate);
+            const float grindLevel = std::max(0.0f, cycle(5.0, 2.0)) * 0.6f + 0.1f;
+            const float grind = grindBp.Process(white[(i * 11 + 7) % n]) * grindLevel;
+            // A deep hum under the noise: 38 and 19 Hz make whole numbers of cycles in the loop.
+            tonePhase += kTwoPi * 38.0 / kRate;
+            subPhase += kTwoPi * 19.0 / kRate;
+            const float hum = static_cast<float>(0.6 * std::sin(tonePhase) + 0.4 * std::sin(subPhase)) *
+                              (0.75f + 0.25f * cycle(4.0, 0.7));
+            if (pass == kPasses - 1) out.At(i) = 2.4f * roar + 0.35f * grind + 0.25f * hum;
+        }
+    }
+    // Thuds of rock settling, wrapped around the loop's ends.
+    Signal thuds(1, n);
+    for (int k = 0; k < 9; ++k) {
+        const long first = static_cast<long>(rng.Uniform() * n);
+        const float hz = rng.Range(45.0f, 75.0f);
+        const float amp = rng.Range(0.4f, 1.0f);
+        double phase = 0.0;
+        for (int i = 0; i < static_cast<int>(0.35f * kRate); ++i) {
+            const float t = i / kRate;
+            phase += kTwoPi * hz / kRate;
+            thuds.AddWrapped(first + i, 0, amp * static_cast<float>(std::sin(phase)) * Attack(t, 0.01f) * std::exp(-t / 0.09f));
+        }
+    }
+    out.NormalizePeak(1.0f);
+    thuds.NormalizePeak(1.0f);
+    out.Mix(thuds, 0.3f);
+    for (float& v : out.data()) v = Saturate(v, 1.1f);
+    out.NormalizePeak(0.85f);
+    return out;
+}
+
 Signal UiClick() {
     Rng rng(0xC11Cu);
     Signal s = Signal::Seconds(1, 0.06);

@@ -97,6 +97,7 @@ ParticleSystem::ParticleSystem(const ParticleSystem& o)
       gravity(o.gravity),
       drag(o.drag),
       shapeRadius(o.shapeRadius),
+      shape(o.shape),
       spread(o.spread),
       maxParticles(o.maxParticles),
       additive(o.additive) {}
@@ -120,6 +121,7 @@ void ParticleSystem::ApplyPreset(ParticlePreset p) {
     gravity = v.gravity;
     drag = v.drag;
     shapeRadius = v.shapeRadius;
+    shape = v.shape;
     spread = v.spread;
     maxParticles = v.maxParticles;
     additive = v.additive;
@@ -201,11 +203,18 @@ void ParticleSystem::Spawn() {
     const float phi = Random01() * glm::two_pi<float>();
     const Vec3 local(sz * std::cos(phi), cz, sz * std::sin(phi));
     const Vec3 dir = t.rotation() * local;
-    // Point in a sphere of shapeRadius.
     Vec3 offset;
-    do {
-        offset = Vec3(Random01(), Random01(), Random01()) * 2.0f - 1.0f;
-    } while (glm::dot(offset, offset) > 1.0f);
+    if (shape == ParticleShape::Disc) {
+        // Even over the disc's area: the square root keeps the rim as dense as the middle.
+        const float r = std::sqrt(Random01());
+        const float a = Random01() * glm::two_pi<float>();
+        offset = t.rotation() * Vec3(r * std::cos(a), 0.0f, r * std::sin(a));
+    } else {
+        // Point in a sphere of shapeRadius.
+        do {
+            offset = Vec3(Random01(), Random01(), Random01()) * 2.0f - 1.0f;
+        } while (glm::dot(offset, offset) > 1.0f);
+    }
     Particle p;
     p.position = t.position() + offset * std::max(shapeRadius, 0.0f);
     const float speed = std::max(0.0f, startSpeed * (1.0f + (Random01() * 2.0f - 1.0f) * speedVariation));
@@ -289,6 +298,7 @@ void ParticleSystem::Reflect(TypeBuilder<ParticleSystem>& t) {
         .Field("gravity", &ParticleSystem::gravity)
         .Field("drag", &ParticleSystem::drag)
         .Field("shapeRadius", &ParticleSystem::shapeRadius)
+        .Field("shape", &ParticleSystem::shape)
         .Field("spread", &ParticleSystem::spread)
         .Field("maxParticles", &ParticleSystem::maxParticles)
         .Field("additive", &ParticleSystem::additive)

@@ -23,6 +23,17 @@ inline constexpr std::array<std::pair<const char*, ParticlePreset>, 5> kParticle
 template <>
 struct FieldCodec<ParticlePreset> : NamedEnumCodec<ParticlePreset, kParticlePresetNames> {};
 
+/// Where particles are born: in a ball, or spread over a flat disc in the object's local XZ plane (a
+/// patch of ground, a surface).
+enum class ParticleShape { Sphere, Disc };
+
+inline constexpr std::array<std::pair<const char*, ParticleShape>, 2> kParticleShapeNames{{
+    {"sphere", ParticleShape::Sphere},
+    {"disc", ParticleShape::Disc},
+}};
+template <>
+struct FieldCodec<ParticleShape> : NamedEnumCodec<ParticleShape, kParticleShapeNames> {};
+
 /// One live particle (world space).
 struct Particle {
     Vec3 position;
@@ -67,8 +78,10 @@ public:
     float gravity = 0.0f;
     /// Fraction of velocity lost per second.
     float drag = 0.0f;
-    /// Radius of the sphere particles are born in (metres).
+    /// Radius of the sphere or disc particles are born in (metres).
     float shapeRadius = 0.2f;
+    /// The birth region's form.
+    ParticleShape shape = ParticleShape::Sphere;
     /// Direction spread: 0 all along the object's up axis, 1 in every direction.
     float spread = 0.35f;
     int maxParticles = 500;

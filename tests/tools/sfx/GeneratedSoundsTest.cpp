@@ -39,7 +39,7 @@ const std::vector<Expected> kSounds = {
     {"stone_impact_4", 0.5, 1, false},  {"wood_impact_1", 0.45, 1, false},   {"wood_impact_2", 0.45, 1, false},
     {"wood_impact_3", 0.45, 1, false},  {"glass_impact_1", 1.4, 1, false},   {"glass_impact_2", 1.4, 1, false},
     {"glass_impact_3", 1.4, 1, false},  {"shot", 1.3, 1, false},             {"rocket_hiss", 2.0, 1, true},
-    {"ui_click", 0.06, 1, false},       {"music_loop", 64.0 / 3.0, 2, true},
+    {"quake_rumble", 4.0, 1, true},     {"ui_click", 0.06, 1, false},        {"music_loop", 64.0 / 3.0, 2, true},
 };
 
 class GeneratedSounds : public ::testing::Test {
@@ -146,7 +146,7 @@ TEST_F(GeneratedSounds, LoopsJoinWithoutASeam) {
             // The level just before the end and just after the start match (nothing fades out or in).
             const int window = c->sampleRate / 10;
             const double before = Rms(*c, n - window, n, ch), after = Rms(*c, 0, window, ch);
-            if (e.name == std::string("rocket_hiss"))
+            if (e.name == std::string("rocket_hiss") || e.name == std::string("quake_rumble"))
                 EXPECT_NEAR(20.0 * std::log10(after / before), 0.0, 3.0) << e.name;
             else
                 EXPECT_GT(before, 0.02) << e.name << " fades out before the seam";
@@ -168,6 +168,7 @@ TEST_F(GeneratedSounds, EachFamilyHasItsOwnCharacter) {
             EXPECT_GT(zcr(glass), 3.0 * zcr(stone)) << glass << " vs " << stone;
     EXPECT_GT(zcr("stone_impact_1"), 2.0 * zcr("explosion_large"));
     EXPECT_GT(zcr("rocket_hiss"), 3.0 * zcr("explosion_small")) << "the hiss should be bright noise";
+    EXPECT_LT(zcr("quake_rumble"), zcr("explosion_large")) << "the quake's rumble should be deeper than any blast";
 
     // Variants of one family are different sounds.
     for (const auto& family : {std::vector<const char*>{"stone_impact_1", "stone_impact_2", "stone_impact_3", "stone_impact_4"},
