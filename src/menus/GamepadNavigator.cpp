@@ -8,6 +8,7 @@
 #include "platform/input/InputSystem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Slider.h"
@@ -26,6 +27,23 @@ void Collect(eng::GameObject& go, std::vector<eng::GameObject*>& out) {
             break;
         }
     for (eng::Transform* child : go.transform().children()) Collect(child->gameObject(), out);
+}
+
+// A shown child that covers the whole panel with a graphic taking presses (a confirmation's backdrop):
+// a pointer reaches nothing behind it, so neither does the focus. The last such child is on top.
+eng::GameObject* ModalLayer(eng::GameObject& panel) {
+    const auto& children = panel.transform().children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        eng::GameObject& go = (*it)->gameObject();
+        if (!go.activeSelf()) continue;
+        const auto* rt = go.GetComponent<eng::RectTransform>();
+        if (!rt || rt->anchorMin() != eng::Vec2(0.0f) || rt->anchorMax() != eng::Vec2(1.0f) || rt->sizeDelta() != eng::Vec2(0.0f))
+            continue;
+        for (const auto& c : go.components())
+            if (auto* g = dynamic_cast<eng::Graphic*>(c.get()); g && g->isActiveAndEnabled() && g->raycastTarget && g->color.a > 0.0f)
+                return &go;
+    }
+    return nullptr;
 }
 
 eng::Vec2 Centre(eng::GameObject& go) {
@@ -53,7 +71,8 @@ eng::GameObject* GamepadNavigator::ActivePanel() const {
 
 std::vector<eng::GameObject*> GamepadNavigator::Controls(eng::GameObject& panel) const {
     std::vector<eng::GameObject*> out;
-    Collect(panel, out);
+    eng::GameObject* modal = ModalLayer(panel);
+    Collect(modal ? *modal : panel, out);
     // Reading order: rows from the top (screen y grows upwards), a row being controls whose centres
     // lie within 8 pixels of each other, then left to right.
     std::vector<std::pair<eng::Vec2, eng::GameObject*>> keyed;

@@ -12,8 +12,9 @@
 /// counts; the scene adds the browsers), the d-pad moves the focus through the panel's controls in
 /// reading order (top to bottom, left to right, wrapping), left and right move a focused slider
 /// instead, A presses the focused control (a button's press, a toggle's switch, a drop-down's next
-/// option) and B goes back as Escape does. Controls on hidden pages are skipped; the focused control
-/// shows its selected tint.
+/// option) and B goes back as Escape does. Controls on hidden pages are skipped, and while a
+/// confirmation covers the panel only its own controls are reached; the focused control shows its
+/// selected tint.
 class GamepadNavigator : public eng::Component {
 public:
     /// Panels navigated while shown, first shown wins; the pause menu is added at start.

@@ -5,8 +5,14 @@
 #include "controls/VariableJoystick.h"
 #include "menus/Pausepress.h"
 #include "platform/app/LogCapture.h"
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
 
@@ -94,6 +100,97 @@ TEST_F(GameUiLayoutTest, PauseMenuOpensAboveTheTutorialCard) {
     Tap({140, 106});
     EXPECT_FALSE(pp->menu->activeSelf());
     EXPECT_TRUE(Object("Tutorial")->activeSelf()) << "the card is still there to be read";
+}
+
+// Each confirmation of the pause menu dims everything behind it alike: its backdrop covers the
+// screen and is drawn after every part of the page (nothing of the page is drawn above it but the
+// dialog itself), and the dialog's box is opaque, so no slider handle or label of the page shows
+// through it.
+TEST_F(GameUiLayoutTest, ConfirmationsDimEverythingBehindThemEvenly) {
+    prefs->SetInt("Tut", 1);
+    LoadGame();
+    auto* pp = Find<Pausepress>();
+    auto* pm = Find<PauseMenu>();
+    pp->Paus();
+    Frame();
+    const eng::Vec2 screen = ui.screenSize();
+    struct Case {
+        const char* name;
+        void (PauseMenu::*open)();
+        eng::Ref<eng::GameObject> PauseMenu::*dialog;
+    };
+    const Case cases[] = {{"menu", &PauseMenu::confmenu, &PauseMenu::menuquite},
+                          {"quit", &PauseMenu::confdesk, &PauseMenu::deskquite},
+                          {"reset", &PauseMenu::confreset, &PauseMenu::resetquite}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (pm->*c.open)();
+        Frame();
+        eng::GameObject* dialog = (pm->*c.dialog).Get();
+        ASSERT_TRUE(dialog && dialog->activeInHierarchy());
+        const eng::Vec4 dimColor = dialog->GetComponent<eng::Image>()->color;
+        eng::GameObject* box = Object("Box");
+        for (eng::Transform* child : dialog->transform().children())
+            if (child->gameObject().GetComponent<eng::Image>()) box = &child->gameObject();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetComponent<eng::Image>()->color.a, 1.0f) << "the dialog lets the page show through";
+        const eng::Rect boxRect = box->GetComponent<eng::RectTransform>()->ScreenRect();
+
+        const eng::UiDrawList& list = ui.BuildDrawList();
+        auto corner = [&](std::size_t q, int k) { return list.vertices[list.indices[q * 6] + k].position; };
+        std::size_t dim = list.quadCount();
+        for (std::size_t q = 0; q < list.quadCount() && dim == list.quadCount(); ++q) {
+            const auto& v = list.vertices[list.indices[q * 6]];
+            eng::Vec2 lo = corner(q, 0), hi = corner(q, 0);
+            for (int k = 1; k < 4; ++k) lo = glm::min(lo, corner(q, k)), hi = glm::max(hi, corner(q, k));
+            if (v.color == dimColor && lo.x <= 0.5f && lo.y <= 0.5f && hi.x >= screen.x - 0.5f && hi.y >= screen.y - 0.5f) dim = q;
+        }
+        ASSERT_LT(dim, list.quadCount()) << "no backdrop over the whole screen";
+        EXPECT_GT(dim, 100u) << "the page is drawn first";
+        int above = 0;
+        for (std::size_t q = dim + 1; q < list.quadCount(); ++q)
+            for (int k = 0; k < 4; ++k) {
+                const eng::Vec2 p = corner(q, k);
+                if (p.x < boxRect.x - 1 || p.y < boxRect.y - 1 || p.x > boxRect.xMax() + 1 || p.y > boxRect.yMax() + 1) {
+                    ++above;
+                    break;
+                }
+            }
+        EXPECT_EQ(above, 0) << "quads outside the dialog drawn over the backdrop";
+        dialog->SetActive(false);
+    }
+
+    // No canvas of the game's content draws above the pause menu's (a panel there would stay bright
+    // behind every confirmation).
+    int menuOrder = 0, highestOther = -1000000;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& n) {
+        if (n.is_object()) {
+            bool isMenu = false;
+            int order = 0;
+            bool canvas = false;
+            if (n.contains("components") && n["components"].is_array())
+                for (const auto& comp : n["components"]) {
+                    if (comp.value("type", "") == "PauseMenu") isMenu = true;
+                    if (comp.value("type", "") == "Canvas") canvas = true, order = comp.value("sortingOrder", 0);
+                }
+            if (canvas && isMenu) menuOrder = order;
+            if (canvas && !isMenu) highestOther = std::max(highestOther, order);
+            for (const auto& [key, value] : n.items()) walk(value);
+        } else if (n.is_array()) {
+            for (const auto& e : n) walk(e);
+        }
+    };
+    int files = 0;
+    for (const char* folder : {"scenes", "ui"})
+        for (const auto& e : std::filesystem::directory_iterator(std::string(RUBBLE_SOURCE_DIR) + "/assets/" + folder))
+            if (e.path().extension() == ".json") {
+                std::ifstream in(e.path());
+                walk(nlohmann::json::parse(in, nullptr, false));
+                ++files;
+            }
+    EXPECT_GE(files, 4);
+    EXPECT_GT(menuOrder, 0);
+    EXPECT_LT(highestOther, menuOrder) << "a canvas sorts above the pause menu";
 }
 
 TEST_F(GameUiLayoutTest, MovementStickWalksTheViewpoint) {

@@ -1,6 +1,8 @@
 // The pause menu on the game interface layout: initialisation, pause and resume with the kept game
 // speed, the eight settings written on resume, the cancel button, the builder-mode Menu button, page
 // navigation, the browsers, scene changes and the store pages.
+#include <set>
+
 #include "MenusWorld.h"
 #include "controls/LookRotator.h"
 #include "explosives/Lrocket.h"
@@ -318,6 +320,38 @@ TEST_F(PauseMenuTest, TheTabOfThePageOnShowIsMarked) {
     pp->Paus();
     Frame();
     EXPECT_EQ(marked(), std::vector<int>{0}) << "reopened on the game page";
+}
+
+// A confirmation takes every press over the menu; the gamepad's focus keeps to it as well, so the
+// d-pad cannot reach (and A cannot press) a control of the page behind the dialog.
+TEST_F(PauseMenuTest, WhileAConfirmationIsUpTheGamepadReachesOnlyItsButtons) {
+    pp->Paus();
+    auto* nav = Object("Player")->AddComponent<GamepadNavigator>();
+    Frame();
+    for (eng::Ref<eng::GameObject> PauseMenu::*dialog : {&PauseMenu::deskquite, &PauseMenu::menuquite, &PauseMenu::resetquite}) {
+        if (dialog == &PauseMenu::resetquite)
+            pm->confreset();
+        else if (dialog == &PauseMenu::deskquite)
+            pm->confdesk();
+        else
+            pm->confmenu();
+        Frame();
+        eng::GameObject* shown = (pm->*dialog).Get();
+        ASSERT_TRUE(shown && shown->activeSelf());
+        std::set<std::string> reached;
+        for (int i = 0; i < 8; ++i) {
+            eng::GameObject* go = nav->Move(1);
+            ASSERT_NE(go, nullptr);
+            EXPECT_TRUE(go->transform().IsChildOf(shown->transform())) << go->name << " behind " << shown->name;
+            reached.insert(go->name);
+        }
+        EXPECT_EQ(reached, (std::set<std::string>{"Yes", "No"})) << shown->name;
+        EXPECT_EQ(nav->controls, 2);
+        shown->SetActive(false);
+        Frame();
+    }
+    nav->Move(1);
+    EXPECT_GT(nav->controls, 8) << "the whole menu again once the dialog is gone";
 }
 
 TEST_F(PauseMenuTest, MapsOpensTheBrowserBeforeResumingAndWeaponsAfter) {
