@@ -90,7 +90,9 @@ std::string TextCatalog::Tr(const std::string& base, const std::vector<std::stri
     }
     int i = 0;
     for (const std::string& a : args) {
-        const std::string mark = "{" + std::to_string(i++) + "}";
+        std::string mark = std::to_string(i++);
+        mark.insert(mark.begin(), '{');
+        mark.push_back('}');
         for (std::size_t p = out.find(mark); p != std::string::npos; p = out.find(mark, p + a.size()))
             out.replace(p, mark.size(), a);
     }
