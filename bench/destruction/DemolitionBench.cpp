@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -58,13 +60,24 @@ double Ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-/// The physics system with each fixed step timed.
+/// CPU time of this thread, ms: on a machine shared with other work it leaves out the time the thread
+/// waited for a core, so it compares runs made under different loads.
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+/// The physics system with each fixed step timed (real time and thread CPU time).
 class TimedPhysics : public eng::PhysicsSystem {
 public:
-    std::vector<double> stepMs;
+    explicit TimedPhysics(eng::PhysicsSettings s) : eng::PhysicsSystem(s) {}
+    std::vector<double> stepMs, stepCpuMs;
     void FixedStep(eng::World& w, float dt) override {
         const auto t0 = Clock::now();
+        const double c0 = ThreadCpuMs();
         eng::PhysicsSystem::FixedStep(w, dt);
+        stepCpuMs.push_back(ThreadCpuMs() - c0);
         stepMs.push_back(Ms(t0, Clock::now()));
     }
 };
@@ -219,8 +232,8 @@ struct Result {
     int budget = 0;
     bool autoLimit = false;
     int lowestLive = 0, finalLive = 0;
-    double stepMedian = 0, stepP95 = 0, frameMedian = 0, frameP95 = 0, overhead = 0;
-    int peakBodies = 0, blocksBroken = 0, piecesMade = 0, peakRegistered = 0, samples = 0;
+    double stepMedian = 0, stepP95 = 0, cpuMedian = 0, cpuP95 = 0, frameMedian = 0, frameP95 = 0, overhead = 0;
+    int peakBodies = 0, awakeMedian = 0, blocksBroken = 0, piecesMade = 0, peakRegistered = 0, samples = 0;
 };
 std::vector<Result>& Results() {
     static std::vector<Result> r;
@@ -248,7 +261,12 @@ Result RunDemolition(int budget, bool autoLimit) {
     world.SetService<eng::PrefStore>(&prefs);
     world.SetService<eng::RemoteSettings>(&remote);
     world.SetService<eng::ContentStore>(&content);
-    auto& physics = world.AddSystem<TimedPhysics>();
+    eng::PhysicsSettings settings;
+    // DEMOLITION_REST="delay,linear,angular" tries other rest settings; a delay of 0 leaves resting to
+    // Bullet's islands alone.
+    if (const char* rest = std::getenv("DEMOLITION_REST"))
+        std::sscanf(rest, "%f,%f,%f", &settings.restDelay, &settings.restLinearSpeed, &settings.restAngularSpeed);
+    auto& physics = world.AddSystem<TimedPhysics>(settings);
     content.AddRoot(RUBBLE_SOURCE_DIR "/assets");
     content.AddRoot(RUBBLE_BINARY_DIR "/generated");
     std::string error;
@@ -284,16 +302,19 @@ Result RunDemolition(int budget, bool autoLimit) {
     r.autoLimit = autoLimit;
     r.lowestLive = budget;
     physics.stepMs.clear();
+    physics.stepCpuMs.clear();
     std::vector<double> frames;
-    std::vector<const void*> seen;
+    std::vector<double> awake;
     double engineSum = 0, bareSum = 0, nextSample = world.time.time + kSampleEvery;
     const double end = world.time.time + kGameSeconds;
     scenesettings* ss = scenesettings::SS.Get();
+    const bool trace = std::getenv("DEMOLITION_TRACE") != nullptr;  // a line per sample on stderr
     while (world.time.time < end) {
         const auto t0 = Clock::now();
         world.Frame(real);
         frames.push_back(Ms(t0, Clock::now()));
         r.peakBodies = std::max(r.peakBodies, physics.bodyCount());
+        awake.push_back(physics.awakeBodyCount());
         r.peakRegistered = std::max(r.peakRegistered, static_cast<int>(ss->debrisList.size()));
         r.lowestLive = std::min(r.lowestLive, ss->DebrisBudget());
         if (world.time.time >= nextSample) {
@@ -304,14 +325,42 @@ Result RunDemolition(int budget, bool autoLimit) {
                                        physics.stepMs.end());
             BareCopy bare(world, world.time.fixedDeltaTime);
             engineSum += Percentile(recent, 0.5);
-            bareSum += bare.StepMs();
+            const double bareMs = bare.StepMs();
+            bareSum += bareMs;
             ++r.samples;
+            if (trace)
+                std::fprintf(stderr, "t %5.2f  step %7.2f ms  cpu %7.2f ms  bare %7.2f ms  bodies %5d  awake %5d  contacts %6d  joints %5d\n",
+                             world.time.time - (end - kGameSeconds), Percentile(recent, 0.5),
+                             Percentile(std::vector<double>(physics.stepCpuMs.end() - static_cast<long>(recent.size()),
+                                                            physics.stepCpuMs.end()), 0.5),
+                             bareMs,
+                             physics.bodyCount(), physics.awakeBodyCount(), physics.contactPairCount(),
+                             physics.jointCount());
         }
+    }
+    if (trace) {
+        // What keeps bodies awake at the end: welds, speed.
+        int awakeN = 0, welded = 0, fast = 0, slow = 0, debris = 0;
+        for (eng::Rigidbody* rb : world.scene().FindObjectsOfType<eng::Rigidbody>()) {
+            if (rb->IsSleeping() || rb->isKinematic) continue;
+            ++awakeN;
+            bool joint = false;
+            for (eng::FixedJoint* j : rb->gameObject().GetComponents<eng::FixedJoint>())
+                joint = joint || (!j->broken() && !j->removed());
+            welded += joint ? 1 : 0;
+            debris += rb->gameObject().CompareTag("Debries") ? 1 : 0;
+            const float v = glm::length(rb->velocity()), w = glm::length(rb->angularVelocity());
+            if (v > 0.3f || w > 1.0f) ++fast; else ++slow;
+        }
+        std::fprintf(stderr, "end: awake %d (own welds %d, debris %d), fast %d, slow %d\n", awakeN, welded, debris, fast, slow);
     }
     r.stepMedian = Percentile(physics.stepMs, 0.5);
     r.stepP95 = Percentile(physics.stepMs, 0.95);
+    r.cpuMedian = Percentile(physics.stepCpuMs, 0.5);
+    r.cpuP95 = Percentile(physics.stepCpuMs, 0.95);
     r.frameMedian = Percentile(frames, 0.5);
     r.frameP95 = Percentile(frames, 0.95);
+    r.awakeMedian = static_cast<int>(Percentile(awake, 0.5));
     r.overhead = bareSum > 0 ? engineSum / bareSum : 0.0;
     r.blocksBroken = blocksBefore - static_cast<int>(world.scene().FindObjectsOfType<Destructer>().size());
     r.piecesMade = world.scene().CountWithTag("Debries");
@@ -325,8 +374,11 @@ void BM_Demolition(benchmark::State& state) {
         state.SetIterationTime(r.stepMedian / 1000.0);
         state.counters["step_ms"] = r.stepMedian;
         state.counters["step_p95_ms"] = r.stepP95;
+        state.counters["step_cpu_ms"] = r.cpuMedian;
+        state.counters["step_cpu_p95_ms"] = r.cpuP95;
         state.counters["frame_ms"] = r.frameMedian;
         state.counters["peak_bodies"] = r.peakBodies;
+        state.counters["awake_bodies"] = r.awakeMedian;
         state.counters["overhead"] = r.overhead;
         state.counters["auto"] = r.autoLimit ? 1 : 0;
         state.counters["lowest_budget"] = r.lowestLive;
@@ -348,20 +400,21 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-8s %5s %10s %10s %10s %10s %8s %8s %8s %8s %10s %10s\n", "budget", "auto", "step ms",
-                "step p95", "frame ms", "frame p95", "bodies", "broken", "pieces", "overhead", "registered",
+    std::printf("\n%-8s %5s %10s %10s %8s %8s %10s %10s %8s %8s %8s %8s %8s %10s %10s\n", "budget", "auto", "step ms",
+                "step p95", "cpu ms", "cpu p95", "frame ms", "frame p95", "bodies", "awake", "broken", "pieces", "overhead", "registered",
                 "low/end");
     const Result* last = nullptr;
     const Result* base = nullptr;
     for (const Result& r : Results()) {
-        std::printf("%-8d %5s %10.3f %10.3f %10.3f %10.3f %8d %8d %8d %8.3f %10d %5d/%d\n", r.budget,
-                    r.autoLimit ? "on" : "off", r.stepMedian, r.stepP95, r.frameMedian, r.frameP95, r.peakBodies,
-                    r.blocksBroken, r.piecesMade, r.overhead, r.peakRegistered, r.lowestLive, r.finalLive);
+        std::printf("%-8d %5s %10.3f %10.3f %8.3f %8.3f %10.3f %10.3f %8d %8d %8d %8d %8.3f %10d %5d/%d\n", r.budget,
+                    r.autoLimit ? "on" : "off", r.stepMedian, r.stepP95, r.cpuMedian, r.cpuP95, r.frameMedian, r.frameP95, r.peakBodies,
+                    r.awakeMedian, r.blocksBroken, r.piecesMade, r.overhead, r.peakRegistered, r.lowestLive, r.finalLive);
         if (!r.autoLimit && r.budget == 2000) last = &r;
         if (!r.autoLimit && r.budget == 200) base = &r;
     }
     if (last && base && base->stepMedian > 0)
-        std::printf("step median at budget 2000 over budget 200: %.2f\n", last->stepMedian / base->stepMedian);
+        std::printf("step median at budget 2000 over budget 200: %.2f (thread CPU time: %.2f)\n",
+                    last->stepMedian / base->stepMedian, base->cpuMedian > 0 ? last->cpuMedian / base->cpuMedian : 0.0);
     if (last)
         std::printf("demolition: %.3f ms/step, %.3f p95, %d bodies, overhead %.3f\n", last->stepMedian,
                     last->stepP95, last->peakBodies, last->overhead);

@@ -45,12 +45,15 @@ public:
     int touchingCount() const { return static_cast<int>(m_touching.size()); }
     int overlapCount() const { return m_overlapCount; }
 
-private:
     struct Pair {
         ColliderRecord* a;
         ColliderRecord* b;
         std::uint32_t seen;
     };
+    /// Pairs that stopped touching in the last sweep.
+    const std::vector<std::pair<std::uint64_t, Pair>>& ended() const { return m_ended; }
+
+private:
     struct ContactMessage {
         bool begin;
         Ref<Collider> a, b;

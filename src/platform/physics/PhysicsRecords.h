@@ -112,8 +112,15 @@ struct BodyRecord : ProxyInfo {
     std::uint32_t chain = 0;
     MassProperties shapeMass;  ///< volume etc. of the current shape
     Vec3 inertia{1.0f};        ///< principal moments per unit mass
+    /// Resting on its own inside an awake island: simulated as a fixed object (mass zero) and asleep.
+    bool resting = false;
+    float stillTime = 0.0f;  ///< simulated time it has held still on its own
+    std::uint32_t awakeSupport = 0;  ///< rest pass in which it lay on a simulated body or was in deep
+    std::uint32_t pointsStamp = 0;   ///< rest pass that counted its contact points
+    int contactPoints = 0;
     // Per step.
     Vec3 preVelocity{0.0f};  ///< linear velocity before the last step's solver
+    Vec3 preSpin{0.0f};      ///< angular velocity before it
     Vec3 force{0.0f};
     Vec3 torque{0.0f};
     bool hasForce = false;

@@ -29,6 +29,16 @@ struct PhysicsSettings {
     /// Bodies slower than these for two seconds fall asleep with their island.
     float sleepLinearSpeed = 0.5f;
     float sleepAngularSpeed = 0.5f;
+    /// A body without joints that has held still on its own for this long (seconds of simulated time)
+    /// rests even while its island is awake: it is no longer simulated and holds like a fixed object
+    /// until something moving touches it, a contact of it ends, or it is moved, pushed or woken.
+    /// This keeps a settled pile asleep while a few of its pieces still rock. 0 turns it off.
+    float restDelay = 0.5f;
+    /// Below these speeds a body counts as holding still.
+    float restLinearSpeed = 0.08f;
+    float restAngularSpeed = 0.25f;
+    /// A resting body wakes when a body touching it moves faster than this at the contact.
+    float restWakeSpeed = 0.3f;
 };
 
 /// The physics of a World: owns the Bullet world, mirrors the scene's Rigidbody, Collider and

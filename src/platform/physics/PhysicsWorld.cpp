@@ -39,7 +39,13 @@ public:
         const bool t0 = i0->kind == ProxyInfo::Kind::Trigger, t1 = i1->kind == ProxyInfo::Kind::Trigger;
         if (t0 && t1) return false;
         if (t0 || t1) return false;  // triggers find their overlaps themselves (QueryTriggers)
-        if (o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject()) return false;
+        if (o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject()) {
+            // A resting body still meets kinematic bodies: one moving against it wakes it.
+            auto resting = [](const ProxyInfo* i) {
+                return i->kind == ProxyInfo::Kind::Body && static_cast<const BodyRecord*>(i)->resting;
+            };
+            if (!(resting(i0) && o1->isKinematicObject()) && !(resting(i1) && o0->isKinematicObject())) return false;
+        }
         return o0->checkCollideWith(o1) && o1->checkCollideWith(o0);
     }
 };
@@ -538,6 +544,7 @@ void PhysicsWorld::AddTorque(Rigidbody& rb, Vec3 t, ForceMode mode) {
                 if (mode == ForceMode::VelocityChange) rb.m_angularVelocity += t;
                 return;
             }
+            Unrest(*b);  // a resting body has no inertia to turn by
             const btMatrix3x3& invI = body->getInvInertiaTensorWorld();
             if (mode == ForceMode::Impulse) {
                 SetAngularVelocity(rb, AngularVelocity(rb) + ToVec(invI * ToBt(t)));

@@ -125,6 +125,12 @@ private:
     bool BeforeSubstep(float h);
     void AfterSubstep(float h);
     void CheckJoints();
+    /// Wakes resting bodies that were touched by something moving or lost a contact, and lays bodies
+    /// that held still long enough to rest.
+    void RestPass(float h);
+    void Rest(BodyRecord& b);
+    /// Back to a simulated body (awake) if it was resting.
+    void Unrest(BodyRecord& b);
     void Fault(BodyRecord& b, const char* why);
     void WriteBack();
     void Snapshot(ProxyInfo& p, const btTransform& pose, bool force);
@@ -158,6 +164,8 @@ private:
     std::uint32_t m_relayerMask = 0;  ///< layers whose objects must be re-added to the broadphase
     std::uint32_t m_nextColliderId = 1;
     int m_triggerCount = 0;
+    int m_restingCount = 0;
+    std::uint32_t m_restStamp = 0;
     std::vector<ColliderRecord*> m_triggerList;  ///< triggers (and records with overlaps left) this step
     bool m_batchJoints = false;  ///< joints taken out now leave the world together, at the end of the batch
     std::vector<btTypedConstraint*> m_deadConstraints;

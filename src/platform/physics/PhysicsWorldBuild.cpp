@@ -241,6 +241,10 @@ void PhysicsWorld::CreateBody(BodyRecord& b) {
 }
 
 void PhysicsWorld::DestroyBody(BodyRecord& b) {
+    if (b.resting) {
+        b.resting = false;
+        --m_restingCount;
+    }
     for (JointRecord* j : std::vector<JointRecord*>(b.joints)) UnbuildJoint(*j, true);
     if (b.body) {
         if (b.inWorld) m_world->removeRigidBody(b.body);
@@ -260,6 +264,7 @@ void PhysicsWorld::ApplySettings(BodyRecord& b, bool force) {
     const float mass = ClampedMass(rb.mass);
     if ((force || mass != b.mass) && !b.kinematic) {
         b.mass = mass;
+        Unrest(b);
         body->setMassProps(mass, ToBt(b.inertia * mass));
         body->updateInertiaTensor();
     }
@@ -297,6 +302,7 @@ void PhysicsWorld::ApplySettings(BodyRecord& b, bool force) {
 
 void PhysicsWorld::SetKinematic(BodyRecord& b, bool kinematic) {
     // Bullet needs the body out of the world to change its kind; its joints go out first.
+    Unrest(b);
     btRigidBody* body = b.body;
     for (JointRecord* j : b.joints)
         if (j->inWorld) m_world->removeConstraint(j->constraint);

@@ -305,6 +305,7 @@ void PhysicsWorld::FixedStep(float dt) {
         AfterSubstep(h);
         CheckJoints();
         m_contacts.Sweep(*m_dispatcher);
+        RestPass(h);
     }
     for (BodyRecord* b : m_bodies)
         if (b->hasForce) {
@@ -326,6 +327,8 @@ bool PhysicsWorld::BeforeSubstep(float) {
     for (BodyRecord* b : m_bodies) {
         if (!b->inWorld || b->faulted) continue;
         btRigidBody* body = b->body;
+        // Whatever woke a resting body (a push, a move, a neighbour leaving) makes it simulated again.
+        if (b->resting && body->isActive()) Unrest(*b);
         if (b->hasForce && !b->kinematic) {
             body->applyCentralForce(ToBt(b->force));
             body->applyTorque(ToBt(b->torque));
@@ -333,9 +336,10 @@ bool PhysicsWorld::BeforeSubstep(float) {
         if (body->isActive()) {
             anyAwake = true;
             b->preVelocity = ToVec(body->getLinearVelocity());
+            b->preSpin = ToVec(body->getAngularVelocity());
             Snapshot(*b, body->getWorldTransform(), false);
         } else {
-            b->preVelocity = Vec3(0.0f);
+            b->preVelocity = b->preSpin = Vec3(0.0f);
         }
         for (ColliderRecord* c : b->triggers)
             if (c->object && c->inWorld) {
@@ -372,7 +376,149 @@ void PhysicsWorld::AfterSubstep(float) {
     }
 }
 
+void PhysicsWorld::Rest(BodyRecord& b) {
+    btRigidBody* body = b.body;
+    b.resting = true;
+    ++m_restingCount;
+    // Mass zero makes it a fixed object to Bullet: it joins no island, is not integrated, and its pairs
+    // with other still things skip the narrow phase.
+    body->setMassProps(0.0f, btVector3(0, 0, 0));
+    body->updateInertiaTensor();
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    body->setActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::Unrest(BodyRecord& first) {
+    if (!first.resting) return;
+    // Welded bodies wake together, as an island of Bullet's would.
+    thread_local std::vector<BodyRecord*> wake;
+    wake.clear();
+    wake.push_back(&first);
+    while (!wake.empty()) {
+        BodyRecord& b = *wake.back();
+        wake.pop_back();
+        if (!b.resting) continue;
+        b.resting = false;
+        --m_restingCount;
+        b.stillTime = 0.0f;
+        btRigidBody* body = b.body;
+        body->setMassProps(b.mass, ToBt(b.inertia * b.mass));
+        body->updateInertiaTensor();
+        if (b.useGravity) body->setGravity(ToBt(m_gravity));
+        body->activate(true);
+        for (const JointRecord* j : b.joints) {
+            BodyRecord* o = j->a == &b ? j->b : j->a;
+            if (j->inWorld && o && o->resting) wake.push_back(o);
+        }
+    }
+}
+
+// Contacts deeper than this keep a body from resting.
+constexpr float kRestDepth = 0.005f;
+
+void PhysicsWorld::RestPass(float h) {
+    if (!(m_settings.restDelay > 0.0f)) return;
+    if (++m_restStamp == 0) m_restStamp = 1;
+    const std::uint32_t stamp = m_restStamp;
+    // One pass over the touching pairs of bodies. A body lying on a simulated body has a simulated
+    // support: it may not rest (a fixed body pressing on a simulated one would push it into the ground),
+    // and if resting it wakes. A resting body also wakes when something awake touches it moving faster
+    // than the wake speed at the contact (a hit, a push, a support moving away), or a kinematic body
+    // moves against it.
+    const float wake2 = m_settings.restWakeSpeed * m_settings.restWakeSpeed;
+    const int n = m_dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = m_dispatcher->getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) continue;
+        auto* i0 = static_cast<ProxyInfo*>(m->getBody0()->getUserPointer());
+        auto* i1 = static_cast<ProxyInfo*>(m->getBody1()->getUserPointer());
+        if (!i0 || !i1) continue;
+        // Bullet pushes overlaps apart without giving the bodies speed: a body still deep in something
+        // would rest there, sunk in.
+        float deepest = 0.0f;
+        for (int k = 0; k < points; ++k) deepest = std::min(deepest, m->getContactPoint(k).getDistance());
+        for (ProxyInfo* side : {i0, i1}) {
+            if (side->kind != ProxyInfo::Kind::Body) continue;
+            auto* b = static_cast<BodyRecord*>(side);
+            if (deepest < -kRestDepth) b->awakeSupport = stamp;
+            if (b->pointsStamp != stamp) {
+                b->pointsStamp = stamp;
+                b->contactPoints = 0;
+            }
+            b->contactPoints += points;
+        }
+        if (i0->kind != ProxyInfo::Kind::Body || i1->kind != ProxyInfo::Kind::Body) continue;
+        auto* b0 = static_cast<BodyRecord*>(i0);
+        auto* b1 = static_cast<BodyRecord*>(i1);
+        auto simulated = [](const BodyRecord* b) { return !b->resting && !b->kinematic && b->body->isActive(); };
+        // The manifold's normal points from its second body to its first.
+        const float up = m->getContactPoint(0).m_normalWorldOnB.y();
+        if (up > 0.5f && simulated(b1)) b0->awakeSupport = stamp;
+        if (up < -0.5f && simulated(b0)) b1->awakeSupport = stamp;
+        if (b0->resting == b1->resting) continue;
+        BodyRecord* still = b0->resting ? b0 : b1;
+        BodyRecord* other = b0->resting ? b1 : b0;
+        if (!other->body->isActive()) continue;
+        bool wake = other->kinematic;
+        const btVector3 com = other->body->getWorldTransform().getOrigin();
+        for (int k = 0; k < points && !wake; ++k) {
+            const btManifoldPoint& p = m->getContactPoint(k);
+            const btVector3 at = other == b0 ? p.getPositionWorldOnA() : p.getPositionWorldOnB();
+            const btVector3 v = ToBt(other->preVelocity) + ToBt(other->preSpin).cross(at - com);
+            wake = v.length2() > wake2;
+        }
+        if (wake) Unrest(*still);
+    }
+    if (m_restingCount > 0) {
+        // A contact that ended may have been its support.
+        for (const auto& e : m_contacts.ended()) {
+            if (e.second.a->body && e.second.a->body->resting && !e.second.a->trigger) Unrest(*e.second.a->body);
+            if (e.second.b->body && e.second.b->body->resting && !e.second.b->trigger) Unrest(*e.second.b->body);
+        }
+        for (BodyRecord* b : m_bodies)
+            if (b->resting && b->awakeSupport == stamp) Unrest(*b);
+    }
+    const float lin2 = m_settings.restLinearSpeed * m_settings.restLinearSpeed;
+    const float ang2 = m_settings.restAngularSpeed * m_settings.restAngularSpeed;
+    for (BodyRecord* b : m_bodies) {
+        if (b->resting || !b->inWorld || b->faulted || b->kinematic || b->nested) continue;
+        btRigidBody* body = b->body;
+        if (!body->isActive()) {
+            b->stillTime = 0.0f;
+            continue;
+        }
+        if (body->getLinearVelocity().length2() > lin2 || body->getAngularVelocity().length2() > ang2) {
+            b->stillTime = 0.0f;
+            continue;
+        }
+        b->stillTime += h;
+    }
+    // Welded bodies rest together: a body rests once every body welded to it holds still too (a weld
+    // between two resting bodies is not solved; one to a simulated body holds it like a weld to the world).
+    auto still = [this](const BodyRecord* o) {
+        return !o || o->resting || o->kinematic || !o->body->isActive() || o->stillTime >= m_settings.restDelay;
+    };
+    for (BodyRecord* b : m_bodies) {
+        if (b->resting || b->stillTime < m_settings.restDelay || b->awakeSupport == stamp || !b->inWorld ||
+            b->faulted || b->kinematic || b->nested || !b->body->isActive())
+            continue;
+        // Fewer than three contact points: balanced on a corner or an edge, about to tip (welded bodies
+        // are held by their welds).
+        if (b->joints.empty() && (b->pointsStamp != stamp || b->contactPoints < 3)) continue;
+        bool all = true;
+        for (const JointRecord* j : b->joints)
+            if (j->inWorld && !still(j->a == b ? j->b : j->a)) {
+                all = false;
+                break;
+            }
+        if (all) Rest(*b);
+    }
+}
+
 void PhysicsWorld::Fault(BodyRecord& b, const char* why) {
+    Unrest(b);
     spdlog::warn("physics: body of '{}' taken out of the simulation: {}", b.comp ? b.comp->gameObject().name : "?", why);
     for (JointRecord* j : std::vector<JointRecord*>(b.joints)) {
         UnbuildJoint(*j, true);

@@ -1,0 +1,227 @@
+// Bodies that hold still rest on their own even while their island is awake, and wake again when
+// something moving touches them, their support goes, a neighbour leaves, or they are pushed; welded
+// bodies rest and wake together. Piles of hull pieces come to rest on the ground and on blocks without
+// sinking.
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "platform/physics/PhysicsFixture.h"
+
+namespace physics_test {
+namespace {
+
+using eng::Vec3;
+
+class RestTest : public PhysicsFixture {
+protected:
+    /// Keeps `go` awake without moving it, as a piece that rocks keeps its island awake.
+    void KeepAwake(eng::GameObject* go, double gameSeconds) {
+        const int n = static_cast<int>(gameSeconds / step() + 0.5);
+        for (int i = 0; i < n; ++i) {
+            Body(go)->WakeUp();
+            Steps(1);
+        }
+    }
+    /// A crate on the ground next to a neighbour it touches, the neighbour kept awake: the crate rests.
+    eng::GameObject* RestingBesideAwake(eng::GameObject*& neighbour, float z = 0.0f) {
+        if (!scene().Find("Ground")) Ground();
+        eng::GameObject* crate = Box("crate", {0.0f, 0.5f, z});
+        neighbour = Box("neighbour", {1.0f, 0.5f, z});
+        KeepAwake(neighbour, 1.5);
+        return crate;
+    }
+};
+
+TEST_F(RestTest, AStillBodyRestsWhileATouchingNeighbourStaysAwake) {
+    eng::GameObject* neighbour = nullptr;
+    eng::GameObject* crate = RestingBesideAwake(neighbour);
+    EXPECT_FALSE(Body(neighbour)->IsSleeping());
+    EXPECT_TRUE(Body(crate)->IsSleeping()) << "held still for longer than the rest delay";
+    EXPECT_EQ(physics->awakeBodyCount(), 1);
+    EXPECT_GT(physics->contactPairCount(), 0) << "the two still touch";
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.01f);
+}
+
+TEST(RestOffTest, WithoutARestDelayTheIslandKeepsEveryBodyAwake) {
+    eng::RegisterPhysicsComponents();
+    eng::World world;
+    eng::PhysicsSettings settings;
+    settings.restDelay = 0.0f;
+    eng::PhysicsSystem& physics = world.AddSystem<eng::PhysicsSystem>(settings);
+    world.time.timeScale = 0.3f;
+    world.time.fixedDeltaTime = 0.3f * 0.03444f;
+    auto box = [&](const char* name, Vec3 at, float mass) {
+        eng::GameObject* go = world.scene().CreateObject(name);
+        go->transform().SetPosition(at);
+        go->AddComponent<eng::BoxCollider>()->size = mass > 0.0f ? Vec3(1.0f) : Vec3(200.0f, 1.0f, 200.0f);
+        if (mass > 0.0f) go->AddComponent<eng::Rigidbody>()->mass = mass;
+        return go;
+    };
+    box("ground", {0.0f, -0.5f, 0.0f}, 0.0f);
+    eng::GameObject* crate = box("crate", {0.0f, 0.5f, 0.0f}, 1.0f);
+    eng::GameObject* neighbour = box("neighbour", {1.0f, 0.5f, 0.0f}, 1.0f);
+    for (int i = 0; i < 150; ++i) {
+        neighbour->GetComponent<eng::Rigidbody>()->WakeUp();
+        world.Frame(0.03444f);
+    }
+    EXPECT_FALSE(crate->GetComponent<eng::Rigidbody>()->IsSleeping()) << "one island, awake as a whole";
+    EXPECT_EQ(physics.awakeBodyCount(), 2);
+}
+
+TEST_F(RestTest, ARestingBodyWakesWhenHitAndHoldsWhatIsLaidOnIt) {
+    eng::GameObject* neighbour = nullptr;
+    eng::GameObject* crate = RestingBesideAwake(neighbour);
+    ASSERT_TRUE(Body(crate)->IsSleeping());
+    // Laid on gently: the crate carries it like the ground would, nothing sinks.
+    eng::GameObject* slab = Box("slab", {0.0f, 1.26f, 0.0f}, {0.5f, 0.5f, 0.5f}, 1.0f);
+    RunFor(1.0);
+    EXPECT_NEAR(slab->transform().position().y, 1.25f, 0.02f) << "no sinking into a resting body";
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.01f);
+    // A hit from above at several metres a second wakes it.
+    eng::GameObject* ball = Ball("ball", {-0.4f, 4.0f, -0.4f}, 0.1f, 5.0f);  // beside the slab
+    Body(ball)->SetVelocity({0.0f, -6.0f, 0.0f});
+    bool woke = false;
+    for (int i = 0; i < 80 && !woke; ++i) {
+        Steps(1);
+        woke = !Body(crate)->IsSleeping();
+    }
+    EXPECT_TRUE(woke) << "the ball's hit wakes the resting crate";
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.03f);
+}
+
+TEST_F(RestTest, ARestingBodyFallsWhenItsSupportMovesAwayOrLeaves) {
+    struct Case {
+        const char* name;
+        bool remove;  // the support is destroyed instead of pushed away
+    };
+    Ground();
+    float z = 0.0f;
+    for (const Case c : {Case{"pushed away", false}, Case{"destroyed", true}}) {
+        SCOPED_TRACE(c.name);
+        z += 10.0f;  // each case well away from the last
+        eng::GameObject* support = Box("support", {0.0f, 0.5f, z}, Vec3(1.0f), 1.0f);
+        eng::GameObject* crate = Box("crate", {0.0f, 1.5f, z}, Vec3(0.6f), 0.5f);
+        eng::GameObject* neighbour = Box("neighbour", {1.0f, 0.5f, z});
+        KeepAwake(neighbour, 1.5);
+        ASSERT_TRUE(Body(crate)->IsSleeping());
+        if (c.remove) {
+            scene().Destroy(support);
+        } else {
+            Body(support)->SetVelocity({0.0f, 0.0f, 6.0f});
+        }
+        RunFor(1.5);
+        EXPECT_NEAR(crate->transform().position().y, 0.3f, 0.03f) << "it fell to the ground";
+        scene().Destroy(crate);
+        scene().Destroy(neighbour);
+        if (!c.remove) scene().Destroy(support);
+        Steps(1);
+    }
+}
+
+TEST_F(RestTest, PushesAndMovesWakeARestingBody) {
+    struct Case {
+        const char* name;
+        std::function<void(eng::GameObject*)> act;
+    };
+    const Case cases[] = {
+        {"force", [](eng::GameObject* go) { Body(go)->AddForce({0.0f, 400.0f, 0.0f}, eng::ForceMode::Force); }},
+        {"torque", [](eng::GameObject* go) { Body(go)->AddTorque({0.0f, 30.0f, 0.0f}, eng::ForceMode::Impulse); }},
+        {"velocity", [](eng::GameObject* go) { Body(go)->SetVelocity({0.0f, 8.0f, 0.0f}); }},
+        {"explosion",
+         [](eng::GameObject* go) {
+             Body(go)->AddExplosionForce(5.0f, go->transform().position() - Vec3(0.0f, 1.0f, 0.0f), 4.0f, 0.0f,
+                                         eng::ForceMode::VelocityChange);
+         }},
+        {"teleport", nullptr},  // moved up by two metres (below)
+    };
+    float z = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        z += 10.0f;
+        eng::GameObject* neighbour = nullptr;
+        eng::GameObject* crate = RestingBesideAwake(neighbour, z);
+        ASSERT_TRUE(Body(crate)->IsSleeping());
+        if (std::string(c.name) == "teleport") {
+            crate->transform().SetPosition({0.0f, 2.0f, z});
+        } else {
+            c.act(crate);
+        }
+        Steps(3);
+        EXPECT_FALSE(Body(crate)->IsSleeping());
+        const float turned = 2.0f * std::acos(std::min(1.0f, std::abs(crate->transform().rotation().w)));
+        const float moved = glm::length(crate->transform().position() - Vec3(0.0f, 0.5f, z)) + turned;
+        EXPECT_GT(moved, 0.01f) << "it moves like a simulated body again";
+        RunFor(4.0);
+        EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.03f) << "and lands back on the ground";
+        scene().Destroy(crate);
+        scene().Destroy(neighbour);
+    }
+}
+
+TEST_F(RestTest, WeldedBodiesRestAndWakeTogether) {
+    Ground();
+    eng::GameObject* a = Box("a", {0.0f, 0.5f, 0.0f});
+    eng::GameObject* b = Box("b", {0.0f, 1.5f, 0.0f});
+    eng::GameObject* c = Box("c", {0.0f, 2.5f, 0.0f});
+    Weld(b, a);
+    Weld(c, b);
+    eng::GameObject* neighbour = Box("neighbour", {1.0f, 0.5f, 0.0f});
+    KeepAwake(neighbour, 2.0);
+    EXPECT_TRUE(Body(a)->IsSleeping());
+    EXPECT_TRUE(Body(b)->IsSleeping());
+    EXPECT_TRUE(Body(c)->IsSleeping());
+    Body(a)->WakeUp();
+    Steps(1);
+    EXPECT_FALSE(Body(c)->IsSleeping()) << "woken through the welds";
+    // Pushed at the top, the welded column tips as one.
+    Body(c)->AddForce({40.0f, 0.0f, 0.0f}, eng::ForceMode::Impulse);
+    RunFor(0.3);
+    EXPECT_GT(b->transform().position().x, 0.02f) << "the middle block moved with the top";
+}
+
+// Irregular hull pieces dropped in heaps on the ground and on a fixed block: every one comes to rest,
+// none below the ground or inside the block, and the heap keeps its height.
+TEST_F(RestTest, HullPiecesComeToRestOnGroundAndBlockWithoutSinking) {
+    Ground();
+    Box("block", {3.0f, 0.5f, 0.0f}, Vec3(1.0f), 0.0f);  // fixed
+    const std::vector<Vec3> points = {{-0.15f, -0.1f, -0.12f}, {0.16f, -0.1f, -0.1f}, {0.0f, -0.1f, 0.17f},
+                                      {0.02f, 0.14f, 0.0f},    {-0.1f, 0.05f, 0.1f},  {0.12f, 0.04f, 0.08f}};
+    std::vector<eng::GameObject*> pieces;
+    for (int i = 0; i < 48; ++i) {
+        const bool onBlock = i % 3 == 0;
+        // Dropped apart from one another (no piece starts inside another), in layers.
+        const int k = i / 3;
+        const float x = onBlock ? 3.0f + 0.3f * static_cast<float>(k % 2) - 0.15f : 0.45f * static_cast<float>(i % 4);
+        const float z = onBlock ? 0.3f * static_cast<float>((k / 2) % 2) - 0.15f : 0.45f * static_cast<float>((i / 4) % 3) - 0.45f;
+        const float layer = onBlock ? static_cast<float>(k / 4) : static_cast<float>(i / 12);
+        eng::GameObject* go = scene().CreateObject("piece " + std::to_string(i));
+        go->transform().SetPosition({x, (onBlock ? 1.3f : 0.3f) + 0.45f * layer, z});
+        go->transform().SetRotation(glm::angleAxis(0.7f * static_cast<float>(i), glm::normalize(Vec3(1.0f, 2.0f, 0.5f))));
+        go->AddComponent<eng::ConvexCollider>()->points = points;
+        go->AddComponent<eng::Rigidbody>()->mass = 0.2f;
+        pieces.push_back(go);
+    }
+    RunFor(8.0);
+    EXPECT_EQ(physics->awakeBodyCount(), 0) << "the heaps settle";
+    float highestOnBlock = 0.0f;
+    for (eng::GameObject* go : pieces) {
+        SCOPED_TRACE(go->name);
+        const Vec3 p = go->transform().position();
+        // The lowest hull point in the world.
+        float lowest = 1e9f;
+        for (const Vec3& q : points) lowest = std::min(lowest, (go->transform().rotation() * q + p).y);
+        EXPECT_GT(lowest, -0.01f) << "not sunk into the ground";
+        const bool over = std::abs(p.x - 3.0f) < 0.5f && std::abs(p.z) < 0.5f;
+        if (over) {
+            EXPECT_GT(lowest, 0.99f) << "not sunk into the block";
+            highestOnBlock = std::max(highestOnBlock, p.y);
+        }
+    }
+    EXPECT_GT(highestOnBlock, 1.1f) << "pieces stay on the block";
+}
+
+}  // namespace
+}  // namespace physics_test
