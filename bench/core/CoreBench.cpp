@@ -41,8 +41,6 @@ void BM_Instantiate1000ObjectTemplate(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_Instantiate1000ObjectTemplate)->Unit(benchmark::kMillisecond);
-
 // 10,000 objects of which `range(0)` carry the tag: the look-up cost follows the tagged count only.
 void BM_FindWithTagAmong10000(benchmark::State& state) {
     eng::World world;
@@ -57,7 +55,9 @@ void BM_FindWithTagAmong10000(benchmark::State& state) {
     }
     state.counters["tagged"] = tagged;
 }
+// The case with counters first: the CSV output takes its columns from the first case.
 BENCHMARK(BM_FindWithTagAmong10000)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_Instantiate1000ObjectTemplate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // velocity-change push at its base, 10 s of game time at game speed 0.3, with several debris budgets
 // (below). Each frame runs exactly one fixed step (the real step is the fixed step over the speed).
 // Reports the physics time per step (the physics system's fixed step, its messages and the game logic
-// they run included), the whole frame time of the headless logic, the peak count of live bodies, and
+// they run included; real time and the thread's CPU time, which leaves out waiting for a core), the whole frame time of the headless logic, the peak count of live bodies, and
 // the ratio of the engine's step time to bare Bullet's on the same bodies at the same moment: every
 // half second of game time the live bodies, colliders and welds are copied into a plain Bullet world
 // (default settings, sharp boxes, Bullet's own breaking threshold) and a few of its steps are timed.
@@ -262,10 +262,10 @@ Result RunDemolition(int budget, bool autoLimit) {
     world.SetService<eng::RemoteSettings>(&remote);
     world.SetService<eng::ContentStore>(&content);
     eng::PhysicsSettings settings;
-    // DEMOLITION_REST="delay,linear,angular" tries other rest settings; a delay of 0 leaves resting to
+    // DEMOLITION_REST="delay,distance" tries other rest settings; a delay of 0 leaves resting to
     // Bullet's islands alone.
     if (const char* rest = std::getenv("DEMOLITION_REST"))
-        std::sscanf(rest, "%f,%f,%f", &settings.restDelay, &settings.restLinearSpeed, &settings.restAngularSpeed);
+        std::sscanf(rest, "%f,%f", &settings.restDelay, &settings.restDistance);
     auto& physics = world.AddSystem<TimedPhysics>(settings);
     content.AddRoot(RUBBLE_SOURCE_DIR "/assets");
     content.AddRoot(RUBBLE_BINARY_DIR "/generated");

@@ -159,6 +159,8 @@ void BM_Save5000(benchmark::State& state) {
         last = Measure([&] { bench.b->StartRoutine(bench.b->Save(1)); });
         state.SetIterationTime(last.ms / 1000.0);
     }
+    // Same columns as the load case (the CSV output takes them from the first case).
+    state.counters["boxes"] = bench.world.scene().CountWithTag("Wall");
     state.counters["bytes"] = static_cast<double>(bench.prefs.GetString("Map1").size() + bench.prefs.GetString("Mat1").size());
     state.counters["peak_MB"] = last.peakMB;
     g_save = last;

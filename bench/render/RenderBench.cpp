@@ -144,8 +144,7 @@ void BM_GatherBoxesHeadless(benchmark::State& state) {
     state.counters["batches"] = render.stats().batches;
     state.counters["objects"] = render.stats().objectsDrawn;
 }
-BENCHMARK(BM_GatherBoxesHeadless)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
+// The case with every counter first: the CSV output takes its columns from the first case.
 BENCHMARK(BM_RenderBoxes)
     ->ArgNames({"boxes", "detail"})
     ->Args({1000, 1})
@@ -153,6 +152,7 @@ BENCHMARK(BM_RenderBoxes)
     ->Args({10000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
+BENCHMARK(BM_GatherBoxesHeadless)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -115,9 +115,11 @@ struct BodyRecord : ProxyInfo {
     /// Resting on its own inside an awake island: simulated as a fixed object (mass zero) and asleep.
     bool resting = false;
     float stillTime = 0.0f;  ///< simulated time it has held still on its own
+    btTransform restAnchor = btTransform::getIdentity();  ///< where it has held still since
     std::uint32_t awakeSupport = 0;  ///< rest pass in which it lay on a simulated body or was in deep
     std::uint32_t pointsStamp = 0;   ///< rest pass that counted its contact points
     int contactPoints = 0;
+    std::uint32_t groupStamp = 0;  ///< rest pass that looked at its welded group
     // Per step.
     Vec3 preVelocity{0.0f};  ///< linear velocity before the last step's solver
     Vec3 preSpin{0.0f};      ///< angular velocity before it

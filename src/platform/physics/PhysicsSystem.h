@@ -29,14 +29,14 @@ struct PhysicsSettings {
     /// Bodies slower than these for two seconds fall asleep with their island.
     float sleepLinearSpeed = 0.5f;
     float sleepAngularSpeed = 0.5f;
-    /// A body without joints that has held still on its own for this long (seconds of simulated time)
-    /// rests even while its island is awake: it is no longer simulated and holds like a fixed object
-    /// until something moving touches it, a contact of it ends, or it is moved, pushed or woken.
-    /// This keeps a settled pile asleep while a few of its pieces still rock. 0 turns it off.
-    float restDelay = 0.5f;
-    /// Below these speeds a body counts as holding still.
-    float restLinearSpeed = 0.08f;
-    float restAngularSpeed = 0.25f;
+    /// A body that has held still for this long (seconds of simulated time) rests even while its
+    /// island is awake: it is no longer simulated and holds like a fixed object until something moving
+    /// touches it, a contact of it ends, what it lies on moves, or it is moved, pushed or woken. Welded
+    /// bodies rest and wake as one group. This keeps a settled pile asleep while a few of its pieces
+    /// still rock. 0 turns it off (bodies then sleep only with their whole island).
+    float restDelay = 0.4f;
+    /// Holding still: no point of the body has moved further than this (m) during the delay.
+    float restDistance = 0.02f;
     /// A resting body wakes when a body touching it moves faster than this at the contact.
     float restWakeSpeed = 0.3f;
 };

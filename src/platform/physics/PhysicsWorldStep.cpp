@@ -480,40 +480,68 @@ void PhysicsWorld::RestPass(float h) {
         for (BodyRecord* b : m_bodies)
             if (b->resting && b->awakeSupport == stamp) Unrest(*b);
     }
-    const float lin2 = m_settings.restLinearSpeed * m_settings.restLinearSpeed;
-    const float ang2 = m_settings.restAngularSpeed * m_settings.restAngularSpeed;
+    // Holding still is judged by where the body is, not by its speed: a piece that trembles in place
+    // (a contact and a weld fighting, a rocking corner) holds still as much as one at rest, while one
+    // that creeps does not. Fast bodies never count (an apex of a throw).
+    const float fast2 = m_settings.restWakeSpeed * m_settings.restWakeSpeed;
     for (BodyRecord* b : m_bodies) {
         if (b->resting || !b->inWorld || b->faulted || b->kinematic || b->nested) continue;
         btRigidBody* body = b->body;
-        if (!body->isActive()) {
+        const btTransform& pose = body->getWorldTransform();
+        if (!body->isActive() || body->getLinearVelocity().length2() > fast2) {
             b->stillTime = 0.0f;
+            b->restAnchor = pose;
             continue;
         }
-        if (body->getLinearVelocity().length2() > lin2 || body->getAngularVelocity().length2() > ang2) {
+        const float moved = (pose.getOrigin() - b->restAnchor.getOrigin()).length();
+        const btMatrix3x3 d = pose.getBasis() * b->restAnchor.getBasis().transpose();
+        const float turned = std::sqrt(std::max(0.0f, 3.0f - (d[0][0] + d[1][1] + d[2][2])));
+        if (moved + turned * b->snapRadius > m_settings.restDistance) {
             b->stillTime = 0.0f;
+            b->restAnchor = pose;
             continue;
         }
         b->stillTime += h;
     }
-    // Welded bodies rest together: a body rests once every body welded to it holds still too (a weld
-    // between two resting bodies is not solved; one to a simulated body holds it like a weld to the world).
-    auto still = [this](const BodyRecord* o) {
-        return !o || o->resting || o->kinematic || !o->body->isActive() || o->stillTime >= m_settings.restDelay;
+    // Welded bodies rest together: a welded body rests only with the whole group it is welded into
+    // (through any number of welds), once every body of the group holds still, as an island of welds
+    // would fall asleep. Resting part of a structure would hang the rest of it on fixed blocks.
+    auto stillEnough = [&](const BodyRecord* o) {
+        if (o->resting) return true;
+        if (!o->inWorld || o->faulted || o->nested) return false;
+        if (!o->body->isActive()) return true;
+        return o->stillTime >= m_settings.restDelay && o->awakeSupport != stamp;
     };
+    thread_local std::vector<BodyRecord*> group, open;
     for (BodyRecord* b : m_bodies) {
         if (b->resting || b->stillTime < m_settings.restDelay || b->awakeSupport == stamp || !b->inWorld ||
             b->faulted || b->kinematic || b->nested || !b->body->isActive())
             continue;
-        // Fewer than three contact points: balanced on a corner or an edge, about to tip (welded bodies
-        // are held by their welds).
-        if (b->joints.empty() && (b->pointsStamp != stamp || b->contactPoints < 3)) continue;
+        if (b->joints.empty()) {
+            // Fewer than three contact points: balanced on a corner or an edge, about to tip.
+            if (b->pointsStamp == stamp && b->contactPoints >= 3) Rest(*b);
+            continue;
+        }
+        if (b->groupStamp == stamp) continue;  // its group was looked at in this pass
+        group.clear();
+        open.assign(1, b);
+        b->groupStamp = stamp;
         bool all = true;
-        for (const JointRecord* j : b->joints)
-            if (j->inWorld && !still(j->a == b ? j->b : j->a)) {
-                all = false;
-                break;
+        while (!open.empty()) {
+            BodyRecord* x = open.back();
+            open.pop_back();
+            group.push_back(x);
+            if (all && !stillEnough(x)) all = false;
+            for (const JointRecord* j : x->joints) {
+                BodyRecord* o = j->a == x ? j->b : j->a;
+                if (!j->inWorld || !o || o->kinematic || o->groupStamp == stamp) continue;
+                o->groupStamp = stamp;
+                open.push_back(o);
             }
-        if (all) Rest(*b);
+        }
+        if (all)
+            for (BodyRecord* x : group)
+                if (!x->resting) Rest(*x);
     }
 }
 
