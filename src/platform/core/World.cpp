@@ -41,6 +41,7 @@ void World::Frame(float realDelta) {
     for (auto& s : m_systems) s->BeginFrame(*this);
     // 2. Starts
     m_scene->RunStarts();
+    for (auto& s : m_systems) s->AfterStarts(*this);
     // 3. Fixed steps
     m_fixedAccumulator += time.deltaTime;
     const float frameDelta = time.deltaTime;
@@ -77,8 +78,34 @@ void World::Frame(float realDelta) {
     }
 }
 
+void World::HeldFrame(float realDelta, const std::function<void()>& update) {
+    if (!std::isfinite(realDelta) || realDelta < 0.0f) realDelta = 0.0f;
+    // Game time, real time and the frame count stand still; so do the scene's updates, routines and
+    // delayed calls. Only the systems' events and drawing run, and what the caller updates.
+    m_inFrame = true;
+    m_holding = true;
+    const float keptDelta = time.deltaTime, keptUnscaled = time.unscaledDeltaTime;
+    time.unscaledDeltaTime = std::min(realDelta, time.maximumDeltaTime);
+    time.deltaTime = 0.0f;
+    for (auto& s : m_systems) s->BeginFrame(*this);
+    if (update) update();
+    for (auto& s : m_systems) s->Render(*this);
+    time.deltaTime = keptDelta;
+    time.unscaledDeltaTime = keptUnscaled;
+    m_inFrame = false;
+    m_holding = false;
+    if (m_pendingScene >= 0) {
+        const int index = m_pendingScene;
+        m_pendingScene = -1;
+        LoadSceneNow(index);
+    }
+}
+
 void World::RunFrames(int frames, float realDelta) {
-    for (int i = 0; i < frames && !quitRequested; ++i) Frame(realDelta);
+    for (int i = 0; i < frames && !quitRequested; ++i) {
+        if (frameRunner) frameRunner(realDelta);
+        else Frame(realDelta);
+    }
 }
 
 void World::RunGameSeconds(double gameSeconds, float realDelta, int maxFrames) {
@@ -331,6 +358,7 @@ bool World::LoadSceneNow(int buildIndex, std::string* error) {
     std::unique_ptr<Scene> old = std::move(m_scene);
     m_scene = std::move(next);
     old.reset();
+    for (auto& s : m_systems) s->SceneCleared(*this);
     m_scene->EndBatch();
     for (auto& s : m_systems) s->SceneLoaded(*this);
     return true;

@@ -46,6 +46,15 @@ public:
     void Frame(float realDelta);
     /// Runs `frames` frames of `realDelta` each.
     void RunFrames(int frames, float realDelta);
+    /// Runs a frame in place of Frame when set (RunFrames and the console's steps go through it), so a
+    /// game that sometimes draws held frames is driven the same way by its loop and by automation.
+    std::function<void(float realDelta)> frameRunner;
+    /// A frame in which the game stands still: time and the frame count do not move, no fixed step,
+    /// update, routine or delayed call runs, no removal happens; the systems take their events (input,
+    /// interface presses) and draw, and `update` runs between the two (a free camera, a playback panel).
+    void HeldFrame(float realDelta, const std::function<void()>& update);
+    /// Inside a HeldFrame.
+    bool holding() const { return m_holding; }
     /// Runs frames of `realDelta` until `gameSeconds` of game time have passed (at most `maxFrames`).
     void RunGameSeconds(double gameSeconds, float realDelta, int maxFrames = 1000000);
 
@@ -139,6 +148,7 @@ private:
     int m_nextRoutineId = 1;
     double m_fixedAccumulator = 0.0;
     bool m_inFrame = false;
+    bool m_holding = false;
     SceneLoader m_sceneLoader;
     int m_pendingScene = -1;
     std::string m_lastSceneError;

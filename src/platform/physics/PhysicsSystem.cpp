@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <spdlog/spdlog.h>
+
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
@@ -65,6 +67,22 @@ void PhysicsSystem::EndFrame(World& world) {
 }
 
 void PhysicsSystem::SceneUnloading(World&) { m_impl->SceneUnloading(); }
+
+void PhysicsSystem::SceneCleared(World&) { Rebuild(); }
+
+bool PhysicsSystem::Rebuild() {
+    // What the unloaded scene left goes first; anything still registered keeps the world as it is.
+    m_impl->Flush(false);
+    if (!m_impl->Empty()) {
+        spdlog::debug("physics: world kept over a scene change: {} bodies still registered", m_impl->bodyCount());
+        return false;
+    }
+    auto fresh = std::make_unique<PhysicsWorld>(m_impl->settings());
+    fresh->CopyConfiguration(*m_impl);
+    m_impl = std::move(fresh);
+    ++m_rebuilds;
+    return true;
+}
 
 void PhysicsSystem::SceneLoaded(World&) { m_impl->Flush(false); }
 

@@ -90,6 +90,17 @@ public:
     void FixedStep(World& world, float dt) override;
     void EndFrame(World& world) override;
     void SceneUnloading(World& world) override;
+    /// Starts every scene on a new Bullet world (see Rebuild).
+    void SceneCleared(World& world) override;
+    /// Replaces the Bullet side by a new one with the same settings, gravity and layer matrix, so a scene
+    /// starts from the state of a fresh process however much was simulated before. Bullet's tree
+    /// broadphase keeps its trees, the rotation of its update stages, its update counters and proxy ids
+    /// even when empty; they decide in which order new pairs are found, so the solver's order and the
+    /// results of the same play differed after an earlier scene. Only while no physics component is
+    /// registered; false otherwise.
+    bool Rebuild();
+    /// Times the Bullet side was rebuilt.
+    int rebuildCount() const { return m_rebuilds; }
     void SceneLoaded(World& world) override;
 
 private:
@@ -97,6 +108,7 @@ private:
     bool m_adopted = false;
     double m_lastStepMs = 0.0;
     long long m_stepCount = 0;
+    int m_rebuilds = 0;
 };
 
 }  // namespace eng

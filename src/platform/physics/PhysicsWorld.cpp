@@ -112,6 +112,11 @@ void PhysicsWorld::SetGravity(Vec3 g) {
     m_world->setGravity(ToBt(g));
 }
 
+void PhysicsWorld::CopyConfiguration(const PhysicsWorld& other) {
+    SetGravity(other.m_gravity);
+    m_layerMasks = other.m_layerMasks;
+}
+
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
     if (a < 0 || a > 31 || b < 0 || b > 31) {
         spdlog::debug("physics: layer collision {}-{} refused: layers are 0..31", a, b);

@@ -75,6 +75,10 @@ public:
     void Flush(bool full);
     /// Drops everything about the scene being unloaded.
     void SceneUnloading();
+    /// No body, collider or joint is registered (orphans already processed).
+    bool Empty() const { return m_bodies.empty() && m_colliders.empty() && m_joints.empty() && !m_orphans; }
+    /// Takes gravity and the layer collision matrix of `other`.
+    void CopyConfiguration(const PhysicsWorld& other);
 
     bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, std::uint32_t layerMask);
 
