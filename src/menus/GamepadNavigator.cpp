@@ -10,6 +10,7 @@
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
@@ -54,6 +55,20 @@ eng::Vec2 Centre(eng::GameObject& go) {
     return eng::Vec2(go.transform().position());
 }
 
+// The scroll view a control lies in below `panel`, or null.
+eng::ScrollRect* ScrollOf(eng::GameObject& go, const eng::GameObject& panel) {
+    for (eng::Transform* t = go.transform().parent(); t && &t->gameObject() != &panel; t = t->parent())
+        if (auto* s = t->gameObject().GetComponent<eng::ScrollRect>()) return s;
+    return nullptr;
+}
+
+// Reading order: rows from the top (screen y grows upwards), a row being centres within 8 pixels of
+// each other, then left to right.
+bool ReadsBefore(eng::Vec2 a, eng::Vec2 b) {
+    if (std::abs(a.y - b.y) > 8.0f) return a.y > b.y;
+    return a.x < b.x;
+}
+
 }  // namespace
 
 void GamepadNavigator::Start() {
@@ -73,16 +88,31 @@ std::vector<eng::GameObject*> GamepadNavigator::Controls(eng::GameObject& panel)
     std::vector<eng::GameObject*> out;
     eng::GameObject* modal = ModalLayer(panel);
     Collect(modal ? *modal : panel, out);
-    // Reading order: rows from the top (screen y grows upwards), a row being controls whose centres
-    // lie within 8 pixels of each other, then left to right.
-    std::vector<std::pair<eng::Vec2, eng::GameObject*>> keyed;
-    for (eng::GameObject* go : out) keyed.emplace_back(Centre(*go), go);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (std::abs(a.first.y - b.first.y) > 8.0f) return a.first.y > b.first.y;
-        return a.first.x < b.first.x;
-    });
+    // A scroll view is one block placed where its viewport is, its controls in reading order inside it;
+    // sorting the scrolled controls among the others would put the ones scrolled out of view after
+    // the buttons below the page.
+    struct Block {
+        eng::Vec2 at;
+        eng::ScrollRect* scroll;
+        std::vector<std::pair<eng::Vec2, eng::GameObject*>> items;
+    };
+    std::vector<Block> blocks;
+    for (eng::GameObject* go : out) {
+        eng::ScrollRect* s = ScrollOf(*go, panel);
+        auto it = s ? std::find_if(blocks.begin(), blocks.end(), [s](const Block& b) { return b.scroll == s; }) : blocks.end();
+        if (it == blocks.end()) {
+            const eng::Vec2 at = s ? Centre(s->gameObject()) : Centre(*go);
+            blocks.push_back(Block{at, s, {}});
+            it = blocks.end() - 1;
+        }
+        it->items.emplace_back(Centre(*go), go);
+    }
+    std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return ReadsBefore(a.at, b.at); });
     out.clear();
-    for (auto& k : keyed) out.push_back(k.second);
+    for (Block& b : blocks) {
+        std::stable_sort(b.items.begin(), b.items.end(), [](const auto& x, const auto& y) { return ReadsBefore(x.first, y.first); });
+        for (auto& k : b.items) out.push_back(k.second);
+    }
     return out;
 }
 
@@ -94,6 +124,17 @@ eng::GameObject* GamepadNavigator::Focused() const {
 void GamepadNavigator::Focus(eng::GameObject* go) {
     if (auto* ui = world().GetSystem<eng::UiSystem>()) ui->SetSelectedGameObject(go);
     focusName = go ? go->name : std::string();
+    focusVisible = true;
+    scrollOffset = 0.0f;
+    inScroll = false;
+    eng::GameObject* panel = ActivePanel();
+    auto* rt = go ? go->GetComponent<eng::RectTransform>() : nullptr;
+    if (eng::ScrollRect* s = go && panel && rt ? ScrollOf(*go, *panel) : nullptr) {
+        s->ScrollIntoView(*rt);
+        focusVisible = s->Shows(*rt);
+        scrollOffset = s->offset();
+        inScroll = true;
+    }
 }
 
 eng::GameObject* GamepadNavigator::Move(int delta) {

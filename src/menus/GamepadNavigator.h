@@ -14,7 +14,8 @@
 /// instead, A presses the focused control (a button's press, a toggle's switch, a drop-down's next
 /// option) and B goes back as Escape does. Controls on hidden pages are skipped, and while a
 /// confirmation covers the panel only its own controls are reached; the focused control shows its
-/// selected tint.
+/// selected tint. A scrolled page counts as one block in the reading order (its controls follow each
+/// other, wherever the page is scrolled to) and scrolls to show the focused control.
 class GamepadNavigator : public eng::Component {
 public:
     /// Panels navigated while shown, first shown wins; the pause menu is added at start.
@@ -26,6 +27,10 @@ public:
     std::string panelName;
     int controls = 0;
     std::string focusName;
+    /// The focused control can be seen (it is not scrolled out of its page), and its page's offset.
+    bool focusVisible = true;
+    float scrollOffset = 0.0f;
+    bool inScroll = false;  ///< the focused control lies on a scrolled page
 
     void Start() override;
     void Update() override;
@@ -41,6 +46,9 @@ public:
             .Field("panelName", &GamepadNavigator::panelName)
             .Field("controls", &GamepadNavigator::controls)
             .Field("focusName", &GamepadNavigator::focusName)
+            .Field("focusVisible", &GamepadNavigator::focusVisible)
+            .Field("scrollOffset", &GamepadNavigator::scrollOffset)
+            .Field("inScroll", &GamepadNavigator::inScroll)
             .Op("Next", &GamepadNavigator::Next)
             .Op("Previous", &GamepadNavigator::Previous)
             .Op("Activate", &GamepadNavigator::Activate);

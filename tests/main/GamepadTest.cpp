@@ -163,4 +163,34 @@ TEST_F(PadSession, StartPausesAndTheDpadReachesEveryControlOfThePauseMenu) {
     EXPECT_GT(TimeScale(), 0.0);
 }
 
+// On a page taller than its view (the game page on an upright phone) the focus scrolls the page so
+// the focused control is always in sight, and the page's controls follow each other in the ring.
+TEST_F(PadSession, FocusScrollsALongSettingsPageToTheFocusedControl) {
+    Send({{"cmd", "layout"}, {"size", {1080, 2400}}});
+    Step(5);
+    Button("start");
+    Step(2);
+    ASSERT_EQ(Nav("panelName"), "Pause Menu");
+    Button("dpaddown");
+    const int n = Nav("controls").get<int>();
+    ASSERT_GT(n, 8);
+    float deepest = 0.0f;
+    std::vector<bool> onPage;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_TRUE(Nav("focusVisible")) << Nav("focusName") << " is scrolled out of sight";
+        deepest = std::max(deepest, Nav("scrollOffset").get<float>());
+        onPage.push_back(Nav("inScroll").get<bool>());
+        Button("dpaddown");
+    }
+    EXPECT_GT(deepest, 50.0f) << "the page scrolled down to reach its lower controls";
+    int entries = 0;  // steps from a control off the page onto the page, round the ring
+    for (int i = 0; i < n; ++i) entries += onPage[static_cast<std::size_t>(i)] && !onPage[static_cast<std::size_t>((i + n - 1) % n)];
+    EXPECT_EQ(entries, 1) << "the page's controls follow each other in the ring";
+    // Up from the first control wraps to the last; down again is the first, at the top of the page.
+    Button("dpadup");
+    Button("dpaddown");
+    EXPECT_TRUE(Nav("focusVisible"));
+    EXPECT_EQ(Nav("scrollOffset").get<float>(), 0.0f) << "the first control is at the top of the page";
+}
+
 }  // namespace

@@ -42,6 +42,31 @@ void ScrollRect::ScrollTo(float units) {
     UpdateHandle();
 }
 
+void ScrollRect::ScrollIntoView(const RectTransform& target) {
+    const RectTransform* view = gameObject().GetComponent<RectTransform>();
+    if (!view || !content) return;
+    // Corners in screen pixels, y up; the offset grows as the content moves up.
+    const auto v = view->GetWorldCorners();
+    const auto t = target.GetWorldCorners();
+    const float viewTop = std::max(v[1].y, v[2].y), viewBottom = std::min(v[0].y, v[3].y);
+    const float top = std::max(t[1].y, t[2].y), bottom = std::min(t[0].y, t[3].y);
+    const float scale = CanvasScale();
+    if (top > viewTop || top - bottom > viewTop - viewBottom)
+        ScrollBy(-(top - viewTop) / scale);
+    else if (bottom < viewBottom)
+        ScrollBy((viewBottom - bottom) / scale);
+}
+
+bool ScrollRect::Shows(const RectTransform& target) const {
+    const RectTransform* view = gameObject().GetComponent<RectTransform>();
+    if (!view) return false;
+    const auto v = view->GetWorldCorners();
+    const auto t = target.GetWorldCorners();
+    const float slack = 0.5f * CanvasScale();
+    return std::max(t[1].y, t[2].y) <= std::max(v[1].y, v[2].y) + slack &&
+           std::min(t[0].y, t[3].y) >= std::min(v[0].y, v[3].y) - slack;
+}
+
 float ScrollRect::CanvasScale() const {
     const Canvas* canvas = gameObject().GetComponentInParent<Canvas>();
     const float s = canvas ? canvas->rootCanvas()->scaleFactor() : 1.0f;

@@ -31,6 +31,11 @@ public:
     /// Scrolls to `units` below the top, clamped to 0..maxOffset().
     void ScrollTo(float units);
     void ScrollBy(float units) { ScrollTo(offset() + units); }
+    /// Scrolls as little as needed for `target` (inside the content) to lie within the viewport; a
+    /// target taller than the viewport shows its top.
+    void ScrollIntoView(const RectTransform& target);
+    /// Whether `target` lies within the viewport now (to half a unit).
+    bool Shows(const RectTransform& target) const;
 
     void OnEnable() override;
     void LateUpdate() override;
