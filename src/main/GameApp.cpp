@@ -47,6 +47,7 @@ bool GameApp::Init() {
         eng::ReportEarlierCrash(dataDir);
         eng::InstallCrashReport(dataDir, build_info::kVersion);
     }
+    m_dataDir = dataDir;
     const std::string prefsPath = dataDir.empty() ? std::string() : dataDir + "/" + eng::PrefStore::kDefaultFileName;
     m_prefs = std::make_unique<eng::PrefStore>(prefsPath);
     if (m_prefs->IsPersistent())
@@ -100,6 +101,9 @@ bool GameApp::Init() {
         return false;
     }
     AddGameSystems(*this);
+    // The loop and the console's steps run frames the same way (a playback on screen holds frames).
+    if (ReplaySystem* rs = m_world.GetSystem<ReplaySystem>())
+        m_world.frameRunner = [rs](float dt) { rs->DriveFrame(dt); };
     if (!m_world.LoadSceneNow(m_options.startScene, &error)) {
         spdlog::error("cannot start scene {}: {}", m_options.startScene, error);
         m_failure = ExitCode::Scene;
@@ -119,10 +123,11 @@ int GameApp::Run() {
         ReplayData d;
         std::string error;
         ReplaySystem* rs = m_world.GetSystem<ReplaySystem>();
-        if (!LoadReplay(m_options.replay, d, error) || !rs->BeginPlayback(d, error)) {
+        if (!rs || !LoadReplay(m_options.replay, d, error)) {
             spdlog::error("replay refused: {}", error);
             return ToInt(ExitCode::Failure);
         }
+        rs->RequestPresentation(d);
     }
     return RunLoop();
 }
@@ -143,11 +148,8 @@ int GameApp::RunLoop() {
         const auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        // A replay in the window plays its recorded frames, paced by its own speed (slow motion).
-        auto budget = std::chrono::duration<double>(1.0 / fps);
-        if (ReplaySystem* rs = m_world.GetSystem<ReplaySystem>(); rs && rs->PlaybackFrame(dt))
-            budget = std::chrono::duration<double>(dt / std::max(rs->pace, 0.01f));
-        m_world.Frame(dt);
+        const auto budget = std::chrono::duration<double>(1.0 / fps);
+        m_world.RunFrames(1, dt);
         ++frames;
         if (!m_options.screenshot.empty() && frames >= m_options.frames) {
             if (!SaveScreenshot(*this, m_options.screenshot)) {

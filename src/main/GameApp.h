@@ -50,12 +50,15 @@ public:
     eng::ContentStore& content() { return m_content; }
     eng::PrefStore& prefs() { return *m_prefs; }
     const GameOptions& options() const { return m_options; }
+    /// The data directory in use (empty when settings are kept in memory only).
+    const std::string& dataDir() const { return m_dataDir; }
 
 private:
     int RunLoop();
     int RunAutomation();
 
     GameOptions m_options;
+    std::string m_dataDir;
     eng::World m_world;
     eng::ContentStore m_content{m_world};
     std::unique_ptr<eng::PrefStore> m_prefs;

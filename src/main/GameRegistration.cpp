@@ -23,6 +23,7 @@
 #include "maps/RegisterBuilderComponents.h"
 #include "menus/PauseMenu.h"
 #include "menus/RegisterMenusComponents.h"
+#include "menus/ReplayViewer.h"
 #include "outreach/RegisterOutreachComponents.h"
 #include "settings/RegisterSettingsComponents.h"
 #include "settings/scenesettings.h"
@@ -102,6 +103,7 @@ void AddAutomationCommands(GameApp& app, eng::AutomationConsole& console) {
     console.AddSingleton("PauseMenu.PM", [] { return static_cast<eng::Component*>(PauseMenu::PM.Get()); });
     console.AddSingleton("Mapper.M", [] { return static_cast<eng::Component*>(Mapper::M.Get()); });
     console.AddSingleton("Weaponer.W", [] { return static_cast<eng::Component*>(Weaponer::W.Get()); });
+    console.AddSingleton("ReplayViewer.V", [] { return static_cast<eng::Component*>(ReplayViewer::V.Get()); });
     AddReplayCommands(app, console);
     console.AddSingleton("LanguageManager.LM", [] { return static_cast<eng::Component*>(LanguageManager::LM.Get()); });
     AddLocalizationCommands(console, world);

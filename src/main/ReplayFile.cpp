@@ -1,11 +1,15 @@
 #include "ReplayFile.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/physics/StateHash.h"
 
@@ -94,6 +98,47 @@ private:
     bool m_ok = true;
 };
 
+void WriteSettings(Writer& p, const ReplaySettings& s) {
+    p.U8(static_cast<std::uint8_t>((s.contactDamage ? 1 : 0) | (s.collapses ? 2 : 0) | (s.lightBlasts ? 4 : 0) |
+                                   (s.smoke ? 8 : 0) | (s.extraDebris ? 16 : 0) | (s.autoDebris ? 32 : 0)));
+    p.I32(s.debrisBudget);
+    p.I32(s.debrisLevel);
+    p.I32(s.explosionPack);
+    p.I32(s.collisionQuality);
+    p.I32(s.lightExplosions);
+    p.I32(s.explosionVisual);
+    p.I32(s.explosionPackClass);
+    p.F32(s.explosionMult);
+    p.F32(s.reloadMultiply);
+    p.F32(s.scatter);
+    p.F32(s.stepDivisor);
+    p.V3(s.gravity);
+}
+
+ReplaySettings ReadSettings(Reader& r) {
+    ReplaySettings s;
+    const std::uint8_t bits = r.U8();
+    s.contactDamage = bits & 1;
+    s.collapses = bits & 2;
+    s.lightBlasts = bits & 4;
+    s.smoke = bits & 8;
+    s.extraDebris = bits & 16;
+    s.autoDebris = bits & 32;
+    s.debrisBudget = r.I32();
+    s.debrisLevel = r.I32();
+    s.explosionPack = r.I32();
+    s.collisionQuality = r.I32();
+    s.lightExplosions = r.I32();
+    s.explosionVisual = r.I32();
+    s.explosionPackClass = r.I32();
+    s.explosionMult = r.F32();
+    s.reloadMultiply = r.F32();
+    s.scatter = r.F32();
+    s.stepDivisor = r.F32();
+    s.gravity = r.V3();
+    return s;
+}
+
 std::uint64_t Checksum(const std::string& bytes) {
     eng::StateHasher h;
     h.Bytes(bytes.data(), bytes.size());
@@ -134,18 +179,30 @@ std::string EncodeReplay(const ReplayData& d) {
     p.U32(static_cast<std::uint32_t>(d.events.size()));
     for (const ReplayEvent& e : d.events) {
         p.U32(e.frame);
+        p.U8(e.phase);
         p.U32(e.step);
         p.U8(static_cast<std::uint8_t>(e.kind));
         if (e.kind == ReplayEvent::Kind::Speed) {
             p.F32(e.timeScale);
             p.F32(e.fixedDelta);
             p.F32(e.rate);
+            p.F32(e.keptSpeed);
+        } else if (e.kind == ReplayEvent::Kind::Settings) {
+            WriteSettings(p, e.settings);
+        } else if (e.kind == ReplayEvent::Kind::Op) {
+            p.Str(e.weapon);
+            p.I32(e.useType);
+        } else if (e.kind == ReplayEvent::Kind::StepCost) {
+            p.F32(e.scatter);
         } else {
             p.Str(e.weapon);
             p.I32(e.useType);
             p.F32(e.scatter);
             p.V3(e.position);
             p.Q(e.rotation);
+            p.U8(e.hasCharge ? 1 : 0);
+            if (e.hasCharge)
+                for (float v : e.charge) p.F32(v);
         }
     }
     p.U32(d.steps);
@@ -219,16 +276,21 @@ bool DecodeReplay(const std::string& bytes, ReplayData& out, std::string& error)
         d.frames.emplace_back(dt, n);
     }
     const std::uint32_t events = r.U32();
-    if (!r.ok() || events > r.left() / 9) {
+    if (!r.ok() || events > r.left() / 10) {
         error = "the recording's event list is malformed";
         return false;
     }
     for (std::uint32_t i = 0; i < events && r.ok(); ++i) {
         ReplayEvent e;
         e.frame = r.U32();
+        e.phase = r.U8();
         e.step = r.U32();
         const std::uint8_t kind = r.U8();
-        if (kind > 4) {
+        if (e.phase > 3) {
+            error = "the recording holds an event of unknown phase " + std::to_string(e.phase);
+            return false;
+        }
+        if (kind > ReplayEvent::kLastKind) {
             error = "the recording holds an event of unknown kind " + std::to_string(kind);
             return false;
         }
@@ -237,12 +299,23 @@ bool DecodeReplay(const std::string& bytes, ReplayData& out, std::string& error)
             e.timeScale = r.F32();
             e.fixedDelta = r.F32();
             e.rate = r.F32();
+            e.keptSpeed = r.F32();
+        } else if (e.kind == ReplayEvent::Kind::Settings) {
+            e.settings = ReadSettings(r);
+        } else if (e.kind == ReplayEvent::Kind::Op) {
+            e.weapon = r.Str();
+            e.useType = r.I32();
+        } else if (e.kind == ReplayEvent::Kind::StepCost) {
+            e.scatter = r.F32();
         } else {
             e.weapon = r.Str();
             e.useType = r.I32();
             e.scatter = r.F32();
             e.position = r.V3();
             e.rotation = r.Q();
+            e.hasCharge = r.U8() != 0;
+            if (e.hasCharge)
+                for (float& v : e.charge) v = r.F32();
         }
         d.events.push_back(std::move(e));
     }
@@ -257,16 +330,28 @@ bool DecodeReplay(const std::string& bytes, ReplayData& out, std::string& error)
 }
 
 bool SaveReplay(const ReplayData& data, const std::string& path, std::string& error) {
+    // Written beside the old file and renamed over it once on disk, so a crash leaves one whole file.
     const std::string bytes = EncodeReplay(data);
     const std::string tmp = path + ".part";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) {
-            error = "cannot write " + tmp;
-            return false;
-        }
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot write " + tmp + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool written = done == bytes.size() && ::fsync(fd) == 0;
+    const std::string why = written ? std::string() : std::strerror(errno);
+    ::close(fd);
+    if (!written) {
+        std::remove(tmp.c_str());
+        error = "cannot write " + tmp + ": " + why;
+        return false;
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());

@@ -59,6 +59,15 @@ void Mapper::Reflect(eng::TypeBuilder<Mapper>& t) {
         .Op("CheckDays", &Mapper::CheckDays);
 }
 
+std::function<void(const char*, int)> Mapper::observer;
+int Mapper::s_depth = 0;
+
+Mapper::Note::Note(const char* op, int arg) {
+    if (s_depth++ == 0 && observer) observer(op, arg);
+}
+
+Mapper::Note::~Note() { --s_depth; }
+
 void Mapper::Show(const eng::Ref<eng::GameObject>& o, bool show) {
     if (o && o->activeSelf() != show) o->SetActive(show);
 }
@@ -182,6 +191,7 @@ void Mapper::SetMapCounter() {
 }
 
 void Mapper::MapViewer() {
+    const Note note("MapViewer", 0);
     if (!PM) PM = PauseMenu::PM;
     Show(backBut, true);
     ApplySpeed(1.0f);
@@ -204,6 +214,7 @@ void Mapper::MapViewer() {
 }
 
 void Mapper::SwitchPack(int newpack) {
+    const Note note("SwitchPack", newpack);
     if (newpack < 0 || newpack >= static_cast<int>(packs.size())) return;
     Deactivate(true);
     cpack = newpack;
@@ -214,6 +225,7 @@ void Mapper::SwitchPack(int newpack) {
 }
 
 void Mapper::MapSwitch(bool next) {
+    const Note note("MapSwitch", next ? 1 : 0);
     const MapsPack* pack = SelectedPack();
     const int count = pack ? static_cast<int>(pack->scene.size()) : 0;
     Deactivate(true);
@@ -225,9 +237,13 @@ void Mapper::MapSwitch(bool next) {
     LockRefresh();
 }
 
-void Mapper::CheckPack() { SwitchPack(cpack); }
+void Mapper::CheckPack() {
+    const Note note("CheckPack", 0);
+    SwitchPack(cpack);
+}
 
 void Mapper::SetTerrainTo(int ternum) {
+    const Note note("SetTerrainTo", ternum);
     const int n = static_cast<int>(terrainsObj.size());
     if (ternum < 0 || ternum >= n) {
         spdlog::warn("map browser: terrain {} refused; there are {} terrains", ternum, n);
@@ -243,6 +259,7 @@ void Mapper::SetTerrainTo(int ternum) {
 }
 
 void Mapper::Play() {
+    const Note note("Play", 0);
     playTer = lastTer;
     ApplySpeed(PauseMenu::gams);
     if (cmap) {
@@ -263,6 +280,7 @@ void Mapper::Play() {
 }
 
 void Mapper::Back() {
+    const Note note("Back", 0);
     DestroyMap(cmap);
     if (lastmap) {
         Show(lastmap, true);
@@ -277,6 +295,7 @@ void Mapper::Back() {
 }
 
 void Mapper::BuildMod() {
+    const Note note("BuildMod", 0);
     // The builder enters here: leave the browser, park the viewpoint at the preview pose and clear
     // every map, so the builder starts on the bare ground. A preview still waiting to be placed is
     // called off, or it would land among the boxes.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ class Mapper : public eng::Component {
 public:
     /// The published browser of the running scene.
     static eng::Ref<Mapper> M;
+    /// Told of every browser operation the player (or the console) calls from outside, with its
+    /// argument (0 when it has none); operations that others call inside it are not told again. A
+    /// recording notes them and a playback calls them at the same point.
+    static std::function<void(const char* op, int arg)> observer;
 
     /// The pause menu (its kept game speed is PauseMenu::gams); the published menu when not set.
     eng::Ref<PauseMenu> PM;
@@ -116,6 +122,16 @@ public:
     static void Reflect(eng::TypeBuilder<Mapper>& t);
 
 private:
+    /// Tells the observer of an outermost operation; nested ones stay quiet while it lives.
+    class Note {
+    public:
+        Note(const char* op, int arg);
+        ~Note();
+        Note(const Note&) = delete;
+        Note& operator=(const Note&) = delete;
+    };
+    static int s_depth;
+
     void Show(const eng::Ref<eng::GameObject>& o, bool show);
     /// Hides and removes a map; the reference is empty afterwards.
     void DestroyMap(eng::Ref<eng::GameObject>& map);

@@ -1,5 +1,7 @@
 #include "menus/PauseMenu.h"
 
+#include <spdlog/spdlog.h>
+
 #include "controls/LookRotator.h"
 #include "menus/Pausepress.h"
 #include "platform/app/AppServices.h"
@@ -59,6 +61,7 @@ void PauseMenu::Reflect(eng::TypeBuilder<PauseMenu>& t) {
         .Op("Help", &PauseMenu::Help)
         .Op("Quality", &PauseMenu::Quality)
         .Op("Maps", &PauseMenu::Maps)
+        .Op("Replay", &PauseMenu::Replay)
         .Op("Weaponry", &PauseMenu::Weaponry)
         .Op("confdesk", &PauseMenu::confdesk)
         .Op("confmenu", &PauseMenu::confmenu)
@@ -189,6 +192,10 @@ void PauseMenu::Maps() {
     Show(help, false);
     CallOnPlayer("Mapper", "MapViewer");
     Contine();
+}
+
+void PauseMenu::Replay() {
+    if (!CallOnPlayer("ReplayViewer", "PlayLast")) spdlog::warn("pause menu: no replay viewer on the player");
 }
 
 void PauseMenu::Weaponry() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ public:
     static eng::Ref<PauseMenu> PM;
     /// Game speed to restore when play resumes; 0.25 until the first menu initialises.
     static float gams;
+    /// Told when the player clears debris (ClearDebr's argument): a recording notes it.
+    static std::function<void(bool all)> clearObserver;
     /// The player's viewpoint object (camera, look component, map and weapon browsers), published by Begin.
     static eng::Ref<eng::GameObject> Player;
 
@@ -118,6 +122,8 @@ public:
     void Quality(int i);
     /// Opens the map browser, then resumes.
     void Maps();
+    /// Plays the last demolition again in the replay viewer (from the map's start).
+    void Replay();
     /// Resumes, then opens the weapon browser.
     void Weaponry();
     void confdesk();

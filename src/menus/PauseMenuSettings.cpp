@@ -311,7 +311,10 @@ void PauseMenu::DynamicDestructions(bool enable) {
     if (scenesettings::SS) scenesettings::SS->ProDest = enable;
 }
 
+std::function<void(bool)> PauseMenu::clearObserver;
+
 void PauseMenu::ClearDebr(bool j) {
+    if (clearObserver) clearObserver(j);
     const std::vector<eng::GameObject*> tagged = scene().FindGameObjectsWithTag("Debries");
     for (std::size_t i = 0; i < tagged.size(); i += j ? 1 : 2) {
         eng::GameObject* go = tagged[i];

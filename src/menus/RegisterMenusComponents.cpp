@@ -9,6 +9,7 @@
 #include "menus/MusVolume.h"
 #include "menus/PauseMenu.h"
 #include "menus/PhotoMode.h"
+#include "menus/ReplayViewer.h"
 #include "menus/GamepadNavigator.h"
 #include "menus/GamepadSettings.h"
 #include "menus/Pausepress.h"
@@ -38,6 +39,7 @@ void RegisterMenusComponents() {
     }
     r.Add<HUDController>("HUDController");
     r.Add<PhotoMode>("PhotoMode");
+    r.Add<ReplayViewer>("ReplayViewer");
     r.Add<GamepadNavigator>("GamepadNavigator");
     r.Add<GamepadSettings>("GamepadSettings");
     r.Add<StatBar>("StatBar");

@@ -202,8 +202,10 @@ void scenesettings::Update() {
     const auto* physics = world().GetSystem<eng::PhysicsSystem>();
     if (!physics || physics->stepCount() == m_seenSteps) return;
     m_seenSteps = physics->stepCount();
-    AutoLimitStep(physics->lastStepMs());
+    AutoLimitStep(stepCostFilter ? stepCostFilter(physics->lastStepMs()) : physics->lastStepMs());
 }
+
+std::function<double(double)> scenesettings::stepCostFilter;
 
 void scenesettings::AutoLimitStep(double stepMs) {
     if (!AutoDebris || !std::isfinite(stepMs) || stepMs < 0.0) return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -104,6 +106,9 @@ public:
     /// the budget drops by a quarter and the oldest pieces over it dissolve; after a run of cheap steps
     /// with the registry near the budget, it grows again, up to `maxDebris`.
     void AutoLimitStep(double stepMs);
+    /// When set, the step time the automatic limit reads passes through it (a recording notes it, a
+    /// playback gives back the recorded one, so the limit acts the same however fast the machine is).
+    static std::function<double(double measuredMs)> stepCostFilter;
     /// The physics step a frame can afford: about 29 steps each real second.
     static constexpr double kStepShareMs = 1000.0 / 29.0;
 
