@@ -8,13 +8,15 @@
 // The engine's time is what its physics system spends in a frame of one fixed step (mirroring the
 // components, stepping, checking joints, tracking contacts, delivering messages, writing poses back);
 // the whole frame, with the object model's own per-component work, is shown beside it.
-// The last line is "physics overhead: <worst ratio>".
+// The last line is "physics overhead: <worst ratio>". Beside them: the cost of the state hash against
+// a step.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +29,7 @@
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/StateHash.h"
 
 namespace {
 
@@ -205,6 +208,7 @@ public:
             rb->AddExplosionForce(kPushSpeed, {c.x(), c.y(), c.z()}, kPushRadius, 0.0f, eng::ForceMode::VelocityChange);
     }
     int Joints() const { return m_physics->jointCount(); }
+    std::uint64_t Hash() const { return eng::PhysicsStateHash(*m_physics); }
 
 private:
     double m_physicsMs = 0.0;
@@ -293,6 +297,32 @@ void BM_Asleep(benchmark::State& s) { RunCase(s, Case::Asleep); }
 void BM_Collapse(benchmark::State& s) { RunCase(s, Case::Collapse); }
 void BM_Free(benchmark::State& s) { RunCase(s, Case::Free); }
 
+// The state hash a recording or playback takes after every step, against the step itself, on a wall
+// collapsing after the push (every body awake and moving).
+void BM_StateHash(benchmark::State& state) {
+    const int boxes = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Engine engine(Describe(boxes, true));
+        for (int i = 0; i < 100; ++i) engine.Step();
+        engine.Push(PushCentre());
+        std::vector<double> th, ts;
+        std::uint64_t sink = 0;
+        for (int i = 0; i < 40; ++i) {
+            ts.push_back(engine.Step());
+            th.push_back(Time([&] { sink ^= engine.Hash(); }));
+        }
+        benchmark::DoNotOptimize(sink);
+        const double h = Median(th), s = Median(ts);
+        state.SetIterationTime(h / 1000.0);
+        state.counters["hash_ms"] = h;
+        state.counters["step_ms"] = s;
+        state.counters["share"] = s > 0.0 ? h / s : 0.0;
+        std::printf("state hash %d bodies: %.4f ms, step %.3f ms, %.2f%% of the step\n", boxes, h, s,
+                    s > 0.0 ? 100.0 * h / s : 0.0);
+    }
+}
+
+BENCHMARK(BM_StateHash)->Arg(500)->Arg(2000)->Arg(8000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rest)->Arg(500)->Arg(2000)->Arg(8000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Asleep)->Arg(500)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Collapse)->Arg(500)->Arg(2000)->Arg(8000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 // Every screen of the game fits at the desktop and phone sizes: the play layout (with whatever
 // panels the game scene carries), the first-run card, each page of the pause menu and its
-// confirmations, and the menu scene. Nothing leaves the screen or overlaps what it should not, and
-// on an upright phone every control is at least 120 pixels tall (about 7 mm).
+// confirmations, the replay viewer, and the menu scene. Nothing leaves the screen or overlaps what
+// it should not, and on an upright phone every control is at least 120 pixels tall (about 7 mm).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,6 +92,11 @@ TEST_P(LayoutFit, EveryScreenFits) {
     Menu("confdesk");
     Expect("quit confirmation");
     Menu("cancle");
+    Menu("Replay");
+    Step(3);
+    Expect("replay viewer");
+    Send({{"cmd", "call"}, {"single", "ReplayViewer.V"}, {"op", "Leave"}});
+    Step(3);
     Send({{"cmd", "load"}, {"index", 1}});
     Step(5);
     Expect("menu scene");
