@@ -29,6 +29,14 @@ public:
         for (int i = 0; i < 8; ++i) U8(static_cast<std::uint8_t>(v >> (8 * i)));
     }
     void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+    /// 7 bits a byte, low first: a run of one frame takes one byte.
+    void Var(std::uint32_t v) {
+        while (v >= 0x80) {
+            U8(static_cast<std::uint8_t>(v | 0x80));
+            v >>= 7;
+        }
+        U8(static_cast<std::uint8_t>(v));
+    }
     void F32(float f) {
         std::uint32_t b;
         std::memcpy(&b, &f, 4);
@@ -66,6 +74,16 @@ public:
         return v;
     }
     std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+    std::uint32_t Var() {
+        std::uint32_t v = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            const std::uint8_t b = U8();
+            v |= static_cast<std::uint32_t>(b & 0x7f) << shift;
+            if (!(b & 0x80)) return v;
+        }
+        m_ok = false;  // longer than a 32-bit number
+        return 0;
+    }
     float F32() {
         const std::uint32_t b = U32();
         float f;
@@ -174,7 +192,7 @@ std::string EncodeReplay(const ReplayData& d) {
     p.U32(static_cast<std::uint32_t>(d.frames.size()));
     for (const auto& [dt, n] : d.frames) {
         p.F32(dt);
-        p.U32(n);
+        p.Var(n);
     }
     p.U32(static_cast<std::uint32_t>(d.events.size()));
     for (const ReplayEvent& e : d.events) {
@@ -262,13 +280,13 @@ bool DecodeReplay(const std::string& bytes, ReplayData& out, std::string& error)
     d.debrisBudget = r.I32();
     d.gravity = r.V3();
     const std::uint32_t runs = r.U32();
-    if (!r.ok() || runs > r.left() / 8) {
+    if (!r.ok() || runs > r.left() / 5) {
         error = "the recording's frame list is malformed";
         return false;
     }
     for (std::uint32_t i = 0; i < runs && r.ok(); ++i) {
         const float dt = r.F32();
-        const std::uint32_t n = r.U32();
+        const std::uint32_t n = r.Var();
         if (dt < 0.0f || dt > 10.0f) {
             error = "the recording holds a frame length out of range";
             return false;
