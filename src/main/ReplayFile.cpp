@@ -55,6 +55,7 @@ class Reader {
 public:
     explicit Reader(const std::string& s) : m_s(s) {}
     bool ok() const { return m_ok; }
+    void Fail() { m_ok = false; }
     std::size_t left() const { return m_s.size() - m_pos; }
     std::uint8_t U8() {
         if (left() < 1) {
@@ -79,7 +80,11 @@ public:
         for (int shift = 0; shift < 35; shift += 7) {
             const std::uint8_t b = U8();
             v |= static_cast<std::uint32_t>(b & 0x7f) << shift;
-            if (!(b & 0x80)) return v;
+            if (!(b & 0x80)) {
+                // Only the shortest form is ours: a trailing zero group or bits past 32 are not.
+                if ((shift > 0 && b == 0) || (shift == 28 && b > 0x0f)) m_ok = false;
+                return v;
+            }
         }
         m_ok = false;  // longer than a 32-bit number
         return 0;
@@ -136,6 +141,7 @@ void WriteSettings(Writer& p, const ReplaySettings& s) {
 ReplaySettings ReadSettings(Reader& r) {
     ReplaySettings s;
     const std::uint8_t bits = r.U8();
+    if (bits > 63) r.Fail();  // switches this version does not know
     s.contactDamage = bits & 1;
     s.collapses = bits & 2;
     s.lightBlasts = bits & 4;
@@ -331,7 +337,9 @@ bool DecodeReplay(const std::string& bytes, ReplayData& out, std::string& error)
             e.scatter = r.F32();
             e.position = r.V3();
             e.rotation = r.Q();
-            e.hasCharge = r.U8() != 0;
+            const std::uint8_t charge = r.U8();
+            if (charge > 1) r.Fail();
+            e.hasCharge = charge == 1;
             if (e.hasCharge)
                 for (float& v : e.charge) v = r.F32();
         }
