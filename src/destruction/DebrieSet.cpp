@@ -54,7 +54,14 @@ void DebrieSet::Awake() {
 }
 
 void DebrieSet::Start() {
-    if (cancolid) Invoke("DisColid", world().time.timeScale * 0.2f);
+    if (cancolid) ScheduleDisColid(world().time.timeScale * 0.2f);
+}
+
+void DebrieSet::ScheduleDisColid(float delay) {
+    const double due = world().time.time + std::max(0.0f, delay);
+    if (due >= m_disColidDue.at) return;
+    m_disColidDue.at = due;
+    Invoke("DisColid", delay);
 }
 
 void DebrieSet::DisColid() {
@@ -111,7 +118,7 @@ void DebrieSet::InitRB() {
 }
 
 void DebrieSet::OnCollisionExit(const eng::Collision&) {
-    if (cancolid) Invoke("DisColid", world().time.timeScale * 0.1f);
+    if (cancolid) ScheduleDisColid(world().time.timeScale * 0.1f);
 }
 
 void DebrieSet::OnCollisionEnter(const eng::Collision& collision) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "platform/core/Component.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Routine.h"
@@ -63,4 +65,16 @@ public:
 
 private:
     void PlayImpact(const eng::Collision& collision, float speed);
+    /// Schedules DisColid unless one already pending fires no later (the first to fire ends the
+    /// joining phase), so contacts ending while time stands still do not pile up delayed calls.
+    void ScheduleDisColid(float delay);
+
+    // When the earliest pending DisColid fires; a copy of the piece starts with none pending.
+    struct PendingDue {
+        double at = std::numeric_limits<double>::infinity();
+        PendingDue() = default;
+        PendingDue(const PendingDue&) {}
+        PendingDue& operator=(const PendingDue&) { return *this; }
+    };
+    PendingDue m_disColidDue;
 };

@@ -78,7 +78,11 @@ void AddGameSystems(GameApp& app) {
     // content adds mappings to SDL's own.
     auto& pads = world.AddSystem<eng::Gamepads>(!o.headless);
     for (const std::string& root : app.content().roots()) pads.AddMappingsFolder(root);
-    world.AddSystem<eng::PhysicsSystem>();
+    // Every map stands on ground at height 0: a piece thrown off its edge is taken out once it has
+    // fallen 150 m, instead of being simulated through a 1,000 m fall.
+    eng::PhysicsSettings physicsSettings;
+    physicsSettings.killPlaneY = -150.0f;
+    world.AddSystem<eng::PhysicsSystem>(physicsSettings);
     AddReplaySystem(app);
     auto& ui = world.AddSystem<eng::UiSystem>(world);
     eng::RenderSettings rs;

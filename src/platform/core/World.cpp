@@ -353,7 +353,8 @@ bool World::LoadSceneNow(int buildIndex, std::string* error) {
     m_lastSceneError.clear();
     for (auto& s : m_systems) s->SceneUnloading(*this);
     m_scene->UnloadAll();
-    m_invokes.clear();
+    // Hand the list's storage back too: a burst of delayed calls in one map must not stay as memory.
+    std::vector<InvokeEntry>().swap(m_invokes);
     m_fixedAccumulator = 0.0;
     std::unique_ptr<Scene> old = std::move(m_scene);
     m_scene = std::move(next);
