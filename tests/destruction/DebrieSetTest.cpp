@@ -182,6 +182,32 @@ TEST(DebrieSet, AContactEndShortensTheJoiningPhase) {
     EXPECT_FALSE(d->cancolid);
 }
 
+// Contacts keep ending while the game stands still (pieces dissolving, a pile shifting): the piece
+// keeps one pending end of its joining phase, not one per contact, and its copies schedule their own.
+TEST(DebrieSet, ContactsEndingWhilePausedQueueOneEndOfTheJoiningPhase) {
+    DestructionWorld w;
+    w.LoadContent();
+    scenesettings* ss = PlayScene(w, 0);
+    DebrieSet* d = PlacedPiece(w, 0, {0.0f, 5.0f, 0.0f});
+    eng::GameObject* other = w.Spawn("blocks/stone", {10.0f, 0.5f, 0.0f});
+    w.world.Frame(kFrame);
+    scenesettings::rate = 0.0f;
+    ss->SetSpeed();
+    w.world.Frame(kFrame);
+    const std::size_t before = w.world.PendingInvokeCount();
+    for (int i = 0; i < 2000; ++i) d->OnCollisionExit(ContactWith(*other, {}));
+    EXPECT_LE(w.world.PendingInvokeCount(), before + 1);
+    // A copy made while the piece has its end pending starts with none and schedules its own.
+    ASSERT_TRUE(d->cancolid);
+    eng::GameObject* copy = w.world.Instantiate(d->gameObject(), eng::Vec3(3.0f, 5.0f, 0.0f), eng::Quat(1, 0, 0, 0));
+    DebrieSet* twin = copy->GetComponent<DebrieSet>();
+    ASSERT_NE(twin, nullptr);
+    ASSERT_TRUE(twin->cancolid);
+    w.world.RunFrames(3, kFrame);
+    EXPECT_FALSE(d->cancolid);
+    EXPECT_FALSE(twin->cancolid);
+}
+
 TEST(DebrieSet, InTheJoiningPhaseWithCollapsesOffThePieceLosesItsBody) {
     DestructionWorld w;
     w.LoadContent();

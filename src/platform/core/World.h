@@ -112,6 +112,8 @@ public:
     void Invoke(Component& owner, const std::string& op, float seconds);
     void CancelInvoke(Component& owner, const std::string* op);
     bool IsInvoking(const Component& owner, const std::string& op) const;
+    /// Delayed calls waiting to run, of every component.
+    std::size_t PendingInvokeCount() const { return m_invokes.size(); }
     /// Number of routines that are still running.
     std::size_t routineCount() const;
 
