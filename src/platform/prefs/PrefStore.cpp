@@ -174,10 +174,12 @@ struct PrefStore::Impl {
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
         std::vector<std::string> rows;
-        rc = Query("PRAGMA quick_check", rows);
-        if (rc != SQLITE_OK) return Classify(rc, "quick_check failed", reason);
+        // The full check: quick_check leaves out whether each index matches its table, and a damaged
+        // key index passes it while every listing and write of the store fails.
+        rc = Query("PRAGMA integrity_check", rows);
+        if (rc != SQLITE_OK) return Classify(rc, "integrity_check failed", reason);
         if (rows.size() != 1 || rows[0] != "ok") {
-            reason = "quick_check reported: " + (rows.empty() ? std::string("nothing") : rows[0]);
+            reason = "integrity_check reported: " + (rows.empty() ? std::string("nothing") : rows[0]);
             return OpenResult::Damaged;
         }
         rc = Query("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", rows);
@@ -226,8 +228,9 @@ struct PrefStore::Impl {
                     lastRc = probe;
                     reason = "the store cannot be written: " + std::string(sqlite3_errstr(probe));
                     const int primary = probe & 0xff;
-                    return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH ? OpenResult::Damaged
-                                                                                      : OpenResult::Unusable;
+                    return IsDamageCode(probe) || primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH
+                               ? OpenResult::Damaged
+                               : OpenResult::Unusable;
                 }
             } else if ((rc & 0xff) == SQLITE_READONLY) {
                 lastRc = rc;
@@ -275,7 +278,7 @@ struct PrefStore::Impl {
             const std::string uri = "file:" + UriPath(path) + q;
             if (sqlite3_open_v2(uri.c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs) == SQLITE_OK) {
                 sqlite3_stmt* check = nullptr;
-                bool ok = sqlite3_prepare_v2(src, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+                bool ok = sqlite3_prepare_v2(src, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
                           sqlite3_step(check) == SQLITE_ROW &&
                           std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
                 sqlite3_finalize(check);
