@@ -130,7 +130,7 @@ void ReplaySystem::AddEvent(ReplayEvent e, bool inFrame) {
 }
 
 void ReplaySystem::NoteChanges(std::uint8_t phase) {
-    const eng::World& world = m_app.world();
+    eng::World& world = m_app.world();
     const float speed[4] = {world.time.timeScale, world.time.fixedDeltaTime, scenesettings::rate, PauseMenu::gams};
     if (!m_haveSpeed || !std::equal(speed, speed + 4, m_speed)) {
         ReplayEvent e;
@@ -292,7 +292,7 @@ void ReplaySystem::SceneLoaded(eng::World& world) {
     BeginRecordingHere(m_sceneSeed, true);
 }
 
-void ReplaySystem::BeginRecordingHere(std::uint64_t seed, bool automatic) {
+ReplayData ReplaySystem::StartState(std::uint64_t seed) const {
     eng::World& world = m_app.world();
     ReplayData d;
     d.seed = seed;
@@ -306,14 +306,18 @@ void ReplaySystem::BeginRecordingHere(std::uint64_t seed, bool automatic) {
     d.debrisLevel = scenesettings::type;
     d.debrisBudget = scenesettings::SS ? scenesettings::SS->maxDebris : prefs.GetInt(kDebrisBudgetKey, 200);
     if (auto* physics = world.GetSystem<eng::PhysicsSystem>()) d.gravity = physics->gravity();
-    m_data = std::move(d);
+    return d;
+}
+
+void ReplaySystem::BeginRecordingHere(std::uint64_t seed, bool automatic) {
+    m_data = StartState(seed);
     m_steps = 0;
     m_frame = 0;
     m_hash = 0;
     m_hashes.clear();
     m_haveSpeed = false;
     m_haveSettings = false;
-    m_lastReal = world.time.realtimeSinceStartup;
+    m_lastReal = m_app.world().time.realtimeSinceStartup;
     m_recording = true;
     m_auto = automatic;
     spdlog::debug("recording a demolition (scene {}, map {}/{}, seed {}{})", m_data.scene, m_data.mapPack,
@@ -375,19 +379,7 @@ bool ReplaySystem::StartRecording(std::uint64_t seed, std::string& error) {
         return false;
     }
     if (m_recording) StopRecording();
-    eng::World& world = m_app.world();
-    ReplayData d;
-    d.seed = seed;
-    d.scene = world.activeSceneIndex();
-    if (const Mapper* m = Mapper::M.Get()) {
-        d.mapPack = m->cpack;
-        d.mapNumber = m->cmapnum;
-    }
-    const eng::PrefStore& prefs = m_app.prefs();
-    d.terrain = prefs.GetInt(Mapper::kTerrainKey, 0);
-    d.debrisLevel = scenesettings::type;
-    d.debrisBudget = scenesettings::SS ? scenesettings::SS->maxDebris : prefs.GetInt(kDebrisBudgetKey, 200);
-    if (auto* physics = world.GetSystem<eng::PhysicsSystem>()) d.gravity = physics->gravity();
+    ReplayData d = StartState(seed);
     if (!Restart(d, error)) return false;
     m_data = std::move(d);
     m_recording = true;

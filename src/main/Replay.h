@@ -104,6 +104,8 @@ private:
     void ApplyDue(std::uint8_t phase);
     void ApplySettings(const ReplaySettings& s);
     ReplaySettings CaptureSettings() const;
+    /// What a recording starting now notes of the map and the settings (everything but the actions).
+    ReplayData StartState(std::uint64_t seed) const;
     void BeginRecordingHere(std::uint64_t seed, bool automatic);
     bool IsGameScene() const;
     bool PeekFrame(float& realDelta) const;
