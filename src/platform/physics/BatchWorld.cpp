@@ -35,6 +35,30 @@ void Compact(btAlignedObjectArray<T*>& list, const std::unordered_set<const void
 
 }  // namespace
 
+void ContactIslandManager::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {
+    // Island numbers as Bullet's manager gives them: every simulated object in world order.
+    int index = 0;
+    btCollisionObjectArray& objects = world->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        btCollisionObject* o = objects[i];
+        if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+        o->setCompanionId(-1);
+        o->setHitFraction(btScalar(1.0));
+    }
+    initUnionFind(index);
+    // Manifolds are fresh here: this step's narrow phase has run. Pairs that are both asleep keep the
+    // points they had when they fell asleep, so a sleeping pile stays one island.
+    const int n = dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        const btCollisionObject* a = m->getBody0();
+        const btCollisionObject* b = m->getBody1();
+        if (a && b && a->mergesSimulationIslands() && b->mergesSimulationIslands())
+            getUnionFind().unite(a->getIslandTag(), b->getIslandTag());
+    }
+}
+
 void BatchWorld::RemoveObjects(const std::vector<btCollisionObject*>& objects, bool wake) {
     if (objects.empty()) return;
     if (objects.size() == 1 && !wake) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 namespace eng {
@@ -26,11 +27,24 @@ public:
     }
 };
 
+/// Islands joined by touching: two bodies share an island when a contact manifold between them holds
+/// points (or a weld joins them), not, as in Bullet's own manager, whenever their bounding boxes overlap.
+/// A settled pile beside a body that still rocks is then an island of its own and falls asleep.
+class ContactIslandManager : public btSimulationIslandManager {
+public:
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+};
+
 class BatchWorld : public btDiscreteDynamicsWorld {
 public:
     BatchWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                btCollisionConfiguration* config, BatchPairCache* cache)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), m_cache(cache) {}
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), m_cache(cache) {
+        // The base class made its own manager and frees whichever one it holds, as Bullet allocates.
+        m_islandManager->~btSimulationIslandManager();
+        btAlignedFree(m_islandManager);
+        m_islandManager = new (btAlignedAlloc(sizeof(ContactIslandManager), 16)) ContactIslandManager();
+    }
 
     /// Runs after every step's collision detection (poses of before the step, fresh bounds).
     std::function<void()> afterCollisionDetection;

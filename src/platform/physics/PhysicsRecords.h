@@ -120,6 +120,7 @@ struct BodyRecord : ProxyInfo {
     std::uint32_t pointsStamp = 0;   ///< rest pass that counted its contact points
     int contactPoints = 0;
     std::uint32_t groupStamp = 0;  ///< rest pass that looked at its welded group
+    std::uint32_t deepStamp = 0;   ///< rest pass in which a contact of it was deep
     // Per step.
     Vec3 preVelocity{0.0f};  ///< linear velocity before the last step's solver
     Vec3 preSpin{0.0f};      ///< angular velocity before it

@@ -132,6 +132,8 @@ private:
     /// Wakes resting bodies that were touched by something moving or lost a contact, and lays bodies
     /// that held still long enough to rest.
     void RestPass(float h);
+    /// Rests still bodies that hold one another up (welds and supports) as one stack.
+    void RestStacks(std::uint32_t stamp, const std::vector<std::pair<BodyRecord*, BodyRecord*>>& supports);
     void Rest(BodyRecord& b);
     /// Back to a simulated body (awake) if it was resting.
     void Unrest(BodyRecord& b);

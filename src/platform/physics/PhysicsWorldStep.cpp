@@ -427,6 +427,9 @@ void PhysicsWorld::RestPass(float h) {
     // than the wake speed at the contact (a hit, a push, a support moving away), or a kinematic body
     // moves against it.
     const float wake2 = m_settings.restWakeSpeed * m_settings.restWakeSpeed;
+    // Simulated bodies lying on one another (either way up), for resting stacks together below.
+    thread_local std::vector<std::pair<BodyRecord*, BodyRecord*>> supports;
+    supports.clear();
     const int n = m_dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = m_dispatcher->getManifoldByIndexInternal(i);
@@ -442,7 +445,7 @@ void PhysicsWorld::RestPass(float h) {
         for (ProxyInfo* side : {i0, i1}) {
             if (side->kind != ProxyInfo::Kind::Body) continue;
             auto* b = static_cast<BodyRecord*>(side);
-            if (deepest < -kRestDepth) b->awakeSupport = stamp;
+            if (deepest < -kRestDepth) b->awakeSupport = b->deepStamp = stamp;
             if (b->pointsStamp != stamp) {
                 b->pointsStamp = stamp;
                 b->contactPoints = 0;
@@ -457,6 +460,7 @@ void PhysicsWorld::RestPass(float h) {
         const float up = m->getContactPoint(0).m_normalWorldOnB.y();
         if (up > 0.5f && simulated(b1)) b0->awakeSupport = stamp;
         if (up < -0.5f && simulated(b0)) b1->awakeSupport = stamp;
+        if ((up > 0.5f || up < -0.5f) && simulated(b0) && simulated(b1)) supports.emplace_back(b0, b1);
         if (b0->resting == b1->resting) continue;
         BodyRecord* still = b0->resting ? b0 : b1;
         BodyRecord* other = b0->resting ? b1 : b0;
@@ -542,6 +546,60 @@ void PhysicsWorld::RestPass(float h) {
         if (all)
             for (BodyRecord* x : group)
                 if (!x->resting) Rest(*x);
+    }
+    RestStacks(stamp, supports);
+}
+
+void PhysicsWorld::RestStacks(std::uint32_t stamp,
+                              const std::vector<std::pair<BodyRecord*, BodyRecord*>>& supports) {
+    // Still bodies that could not rest alone because what they lie on is simulated (a piece on a piece,
+    // welded groups interlocked in a pile) rest together: bodies joined by welds and by lying on one
+    // another form a stack, and a stack whose every body holds still rests as a whole. Nothing in it is
+    // left pressing on a simulated body, so nothing is pushed into the ground.
+    if (supports.empty()) return;
+    thread_local std::vector<std::uint32_t> parent;
+    thread_local std::vector<unsigned char> blocked, stacked;
+    parent.resize(m_bodies.size());
+    blocked.assign(m_bodies.size(), 0);
+    stacked.assign(m_bodies.size(), 0);
+    for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<std::uint32_t>(i);
+    auto find = [](std::size_t slot) {
+        auto x = static_cast<std::uint32_t>(slot);
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    auto unite = [&](const BodyRecord* a, const BodyRecord* b) {
+        const std::uint32_t ra = find(a->slot), rb = find(b->slot);
+        if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+    };
+    for (const auto& [a, b] : supports)
+        if (!a->resting && !b->resting) unite(a, b);
+    for (BodyRecord* b : m_bodies) {
+        if (b->resting || b->kinematic) continue;
+        for (const JointRecord* j : b->joints) {
+            const BodyRecord* o = j->a == b ? j->b : j->a;
+            if (j->inWorld && o && !o->resting && !o->kinematic) unite(b, o);
+        }
+    }
+    // A stack rests only if every body in it may: in the world, holding still (or asleep), in no deep
+    // contact, and, when not welded, on three contact points or more.
+    for (BodyRecord* b : m_bodies) {
+        if (b->resting || b->kinematic) continue;
+        bool still;
+        if (!b->inWorld || b->faulted || b->nested) still = false;
+        else if (!b->body->isActive()) still = true;
+        else
+            still = b->stillTime >= m_settings.restDelay && b->deepStamp != stamp &&
+                    (!b->joints.empty() || (b->pointsStamp == stamp && b->contactPoints >= 3));
+        if (!still) blocked[find(b->slot)] = 1;
+    }
+    // Stacks of a single body or of welds alone were judged above; rest those held up by one another.
+    for (const auto& pair : supports)
+        if (!pair.first->resting) stacked[find(pair.first->slot)] = 1;
+    for (BodyRecord* x : m_bodies) {
+        if (x->resting || x->kinematic) continue;
+        const std::uint32_t root = find(x->slot);
+        if (stacked[root] && !blocked[root]) Rest(*x);
     }
 }
 

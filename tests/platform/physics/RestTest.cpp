@@ -71,6 +71,35 @@ TEST(RestOffTest, WithoutARestDelayTheIslandKeepsEveryBodyAwake) {
     EXPECT_EQ(physics.awakeBodyCount(), 2);
 }
 
+TEST(RestOffTest, ABodyNearAnAwakeOneButNotTouchingItFallsAsleepOnItsOwn) {
+    // Islands are joined by touching, not by overlapping bounds: a crate 3 cm from a neighbour kept
+    // awake (their bounds overlap through the collision margins) sleeps by itself.
+    eng::RegisterPhysicsComponents();
+    eng::World world;
+    eng::PhysicsSettings settings;
+    settings.restDelay = 0.0f;  // Bullet's islands alone
+    eng::PhysicsSystem& physics = world.AddSystem<eng::PhysicsSystem>(settings);
+    auto box = [&](const char* name, Vec3 at, float mass) {
+        eng::GameObject* go = world.scene().CreateObject(name);
+        go->transform().SetPosition(at);
+        go->AddComponent<eng::BoxCollider>()->size = mass > 0.0f ? Vec3(1.0f) : Vec3(200.0f, 1.0f, 200.0f);
+        if (mass > 0.0f) go->AddComponent<eng::Rigidbody>()->mass = mass;
+        return go;
+    };
+    box("ground", {0.0f, -0.5f, 0.0f}, 0.0f);
+    eng::GameObject* crate = box("crate", {0.0f, 0.5f, 0.0f}, 1.0f);
+    eng::GameObject* neighbour = box("neighbour", {1.03f, 0.5f, 0.0f}, 1.0f);
+    eng::GameObject* touching = box("touching", {1.03f, 1.5f, 0.0f}, 1.0f);  // lies on the neighbour
+    for (int i = 0; i < 200; ++i) {
+        neighbour->GetComponent<eng::Rigidbody>()->WakeUp();
+        world.Frame(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(crate->GetComponent<eng::Rigidbody>()->IsSleeping()) << "an island of its own";
+    EXPECT_FALSE(touching->GetComponent<eng::Rigidbody>()->IsSleeping()) << "in the awake body's island";
+    EXPECT_EQ(physics.awakeBodyCount(), 2);
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.01f);
+}
+
 TEST_F(RestTest, ARestingBodyWakesWhenHitAndHoldsWhatIsLaidOnIt) {
     eng::GameObject* neighbour = nullptr;
     eng::GameObject* crate = RestingBesideAwake(neighbour);
@@ -180,6 +209,33 @@ TEST_F(RestTest, WeldedBodiesRestAndWakeTogether) {
     Body(c)->AddForce({40.0f, 0.0f, 0.0f}, eng::ForceMode::Impulse);
     RunFor(0.3);
     EXPECT_GT(b->transform().position().x, 0.02f) << "the middle block moved with the top";
+}
+
+TEST_F(RestTest, BodiesHoldingEachOtherUpRestTogether) {
+    // A sandwich: a loose block between two blocks welded to each other. The loose block lies on a
+    // welded one and the other welded one lies on it, so neither can rest while the other is simulated;
+    // still together, they rest together, and wake together when hit.
+    Ground();
+    eng::GameObject* bottom = Box("bottom", {0.0f, 0.5f, 0.0f}, Vec3(1.0f, 1.0f, 3.0f), 1.0f);
+    eng::GameObject* loose = Box("loose", {0.0f, 1.5f, 0.0f}, Vec3(1.0f), 1.0f);
+    eng::GameObject* top = Box("top", {0.0f, 2.5f, 0.0f}, Vec3(1.0f, 1.0f, 3.0f), 1.0f);
+    Weld(top, bottom);
+    eng::GameObject* neighbour = Box("neighbour", {1.0f, 0.5f, 0.0f});
+    KeepAwake(neighbour, 2.0);
+    for (eng::GameObject* go : {bottom, loose, top}) {
+        SCOPED_TRACE(go->name);
+        EXPECT_TRUE(Body(go)->IsSleeping());
+    }
+    EXPECT_NEAR(loose->transform().position().y, 1.5f, 0.01f);
+    EXPECT_NEAR(top->transform().position().y, 2.5f, 0.01f) << "nothing sank";
+    Body(loose)->WakeUp();
+    Steps(1);
+    EXPECT_FALSE(Body(loose)->IsSleeping());
+    // The loose block simulated again presses on the resting bottom block, which wakes, and the top
+    // with it through the weld.
+    Steps(2);
+    EXPECT_FALSE(Body(bottom)->IsSleeping());
+    EXPECT_FALSE(Body(top)->IsSleeping());
 }
 
 // Irregular hull pieces dropped in heaps on the ground and on a fixed block: every one comes to rest,
