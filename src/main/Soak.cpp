@@ -56,6 +56,12 @@ double TrimmedResidentMb() {
     return ResidentMb();
 }
 
+// Bytes the allocator has handed out and not had back: what is live, whatever the heap's layout.
+double HeapInUseMb() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
 // The game's weapons by how the launcher uses them: 1 places (and Boom detonates), 0 fires, 2 drops a quake.
 struct Weapon {
     const char* name;
@@ -120,6 +126,7 @@ int RunSoak(GameApp& app, double minutes) {
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
 
     double rssStart = -1, rssEnd = 0;  // MB after a map load
+    double heapStart = -1;
     int bodiesMax = 0, debrisMax = 0, budget = 0, nonFinite = 0, outside = 0;
     long long frames = 0, actions = 0, reloads = 0;
     bool paused = false;
@@ -174,7 +181,10 @@ int RunSoak(GameApp& app, double minutes) {
                 paused = false;
                 if (!world.LoadSceneNow(world.activeSceneIndex(), &error)) spdlog::error("soak: reload failed: {}", error);
                 ++reloads;
-                if (rssStart < 0 && elapsed() >= warmUp) rssStart = TrimmedResidentMb();
+                if (rssStart < 0 && elapsed() >= warmUp) {
+                    rssStart = TrimmedResidentMb();
+                    heapStart = HeapInUseMb();
+                }
             }
         }
         if (elapsed() >= nextSample) {
@@ -186,8 +196,9 @@ int RunSoak(GameApp& app, double minutes) {
             budget = std::max(budget, s.budget);
             nonFinite += s.nonFinite;
             outside += s.outside;
-            spdlog::info("soak: {:.1f} min, rss {:.1f} MB, bodies {}, debris {} of {}, frames {}, actions {}",
-                         elapsed() / 60.0, rss, s.bodies, s.debris, s.budget, frames, actions);
+            spdlog::info("soak: {:.1f} min, rss {:.1f} MB, heap in use {:.1f} MB, bodies {}, debris {} of {}, "
+                         "frames {}, actions {}",
+                         elapsed() / 60.0, rss, HeapInUseMb(), s.bodies, s.debris, s.budget, frames, actions);
         }
     }
     const Sample last = Look(world);
@@ -215,7 +226,8 @@ int RunSoak(GameApp& app, double minutes) {
                 "non-finite %d, errors %d\n",
                 minutes, rssStart, rssEnd, growth, bodiesMax, debrisMax, budget, nonFinite, errors);
     std::fflush(stdout);
-    spdlog::info("soak: {} frames, {} actions, {} map reloads", frames, actions, reloads);
+    spdlog::info("soak: {} frames, {} actions, {} map reloads; heap in use {:.1f} -> {:.1f} MB", frames,
+                 actions, reloads, heapStart < 0 ? HeapInUseMb() : heapStart, HeapInUseMb());
     bool failed = false;
     // A soak of a minute or less is all warm-up: its growth is shown, not judged.
     if (memoryChecked && minutes > 1.0 && growth > 5.0) {
