@@ -312,7 +312,7 @@ void PhysicsWorld::ProcessOrphans() {
         if (c->orphan) deadColliders.push_back(c);
 
     for (ColliderRecord* c : deadColliders) {
-        if (c->object && c->inWorld) leaving.push_back(c->object);
+        if (c->object && c->inWorld && !c->trigger) leaving.push_back(c->object);
         if (BodyRecord* b = c->body) {
             auto& list = c->trigger ? b->triggers : b->solids;
             std::erase(list, c);

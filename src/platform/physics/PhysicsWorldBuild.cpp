@@ -341,6 +341,10 @@ void PhysicsWorld::ReaddLayer(int layer) {
         if (b->body && b->inWorld && b->layer == layer) Readd(*b);
     for (ColliderRecord* c : m_colliders)
         if (c->object && c->inWorld && c->layer == layer) {
+            if (c->trigger) {
+                c->Bump();
+                continue;
+            }
             m_world->removeCollisionObject(c->object);
             m_world->addCollisionObject(c->object, static_cast<int>(1u << layer), static_cast<int>(m_layerMasks[layer]));
             c->Bump();
@@ -392,7 +396,11 @@ void PhysicsWorld::BuildLoose(ColliderRecord& c) {
     c.object->setCollisionFlags(flags);
     // Triggers stay awake so they see sleeping bodies and static colliders; statics sleep.
     c.object->forceActivationState(c.trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-    if (!c.inWorld) {
+    if (c.trigger) {
+        // Triggers stay out of Bullet's world: they find what they overlap themselves (QueryTriggers), so
+        // a thousand explosion fields neither fill the broadphase nor meet one another in it.
+        c.inWorld = true;
+    } else if (!c.inWorld) {
         m_world->addCollisionObject(c.object, static_cast<int>(1u << c.layer), static_cast<int>(m_layerMasks[c.layer]));
         c.inWorld = true;
     } else {
@@ -412,7 +420,7 @@ void PhysicsWorld::BuildLoose(ColliderRecord& c) {
 
 void PhysicsWorld::RemoveLoose(ColliderRecord& c) {
     if (!c.object) return;
-    if (c.inWorld) m_world->removeCollisionObject(c.object);
+    if (c.inWorld && !c.trigger) m_world->removeCollisionObject(c.object);
     c.inWorld = false;
     delete c.object;
     c.object = nullptr;

@@ -237,8 +237,11 @@ void PhysicsWorld::DetectChanges() {
         const int layer = c->comp->gameObject().layer();
         if (layer != c->layer) {
             c->layer = layer;
-            m_world->removeCollisionObject(c->object);
-            m_world->addCollisionObject(c->object, static_cast<int>(1u << layer), static_cast<int>(m_layerMasks[layer]));
+            if (!c->trigger) {
+                m_world->removeCollisionObject(c->object);
+                m_world->addCollisionObject(c->object, static_cast<int>(1u << layer),
+                                            static_cast<int>(m_layerMasks[layer]));
+            }
             c->Bump();
         }
         if (c->trigger && c->body) {
@@ -259,7 +262,7 @@ void PhysicsWorld::DetectChanges() {
         const btTransform pose = ObjectPose(ct) * c->inBody;
         c->object->setWorldTransform(pose);
         c->object->setInterpolationWorldTransform(pose);
-        m_world->updateSingleAabb(c->object);
+        if (!c->trigger) m_world->updateSingleAabb(c->object);
         c->Bump();
     }
     for (JointRecord* j : m_joints) {
@@ -615,7 +618,7 @@ void PhysicsWorld::Fault(BodyRecord& b, const char* why) {
     b.faulted = true;
     for (ColliderRecord* c : b.triggers)
         if (c->object && c->inWorld) {
-            m_world->removeCollisionObject(c->object);
+            if (!c->trigger) m_world->removeCollisionObject(c->object);
             c->inWorld = false;
         }
 }

@@ -20,13 +20,10 @@ ProxyInfo* InfoOf(const btCollisionObject* o) { return o ? static_cast<ProxyInfo
 // Objects whose broadphase bounds meet the trigger's and whose layers and kinds may pair with it.
 class Candidates : public btBroadphaseAabbCallback {
 public:
-    Candidates(const btBroadphaseProxy* trigger, const BodyRecord* ownBody, std::vector<btCollisionObject*>& out)
-        : m_trigger(trigger), m_own(ownBody), m_out(out) {}
+    Candidates(int group, int mask, const BodyRecord* ownBody, std::vector<btCollisionObject*>& out)
+        : m_group(group), m_mask(mask), m_own(ownBody), m_out(out) {}
     bool process(const btBroadphaseProxy* p) override {
-        if (p == m_trigger) return true;
-        if (!(m_trigger->m_collisionFilterGroup & p->m_collisionFilterMask) ||
-            !(p->m_collisionFilterGroup & m_trigger->m_collisionFilterMask))
-            return true;
+        if (!(m_group & p->m_collisionFilterMask) || !(p->m_collisionFilterGroup & m_mask)) return true;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         const ProxyInfo* info = InfoOf(o);
         if (!info || info->kind == ProxyInfo::Kind::Trigger) return true;
@@ -36,7 +33,7 @@ public:
     }
 
 private:
-    const btBroadphaseProxy* m_trigger;
+    int m_group, m_mask;
     const BodyRecord* m_own;
     std::vector<btCollisionObject*>& m_out;
 };
@@ -103,11 +100,16 @@ void PhysicsWorld::QueryTriggers() {
     thread_local std::vector<int> children;
     for (ColliderRecord* t : m_triggerList) {
         found.clear();
-        if (t->trigger && t->object && t->inWorld && t->comp && t->object->getBroadphaseHandle()) {
-            const btBroadphaseProxy* proxy = t->object->getBroadphaseHandle();
+        if (t->trigger && t->object && t->inWorld && t->comp) {
+            // The trigger's bounds as Bullet would keep them in its broadphase (with the contact
+            // breaking margin); the exact tests below decide.
+            btVector3 lo, hi;
+            t->object->getCollisionShape()->getAabb(t->object->getWorldTransform(), lo, hi);
+            const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
             candidates.clear();
-            Candidates collect(proxy, t->body, candidates);
-            m_broadphase->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, collect);
+            Candidates collect(static_cast<int>(1u << t->layer), static_cast<int>(m_layerMasks[t->layer]), t->body,
+                               candidates);
+            m_broadphase->aabbTest(lo - margin, hi + margin, collect);
             const btCollisionShape* shape = t->object->getCollisionShape();
             const bool sphere = shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
             const btVector3 centre = t->object->getWorldTransform().getOrigin();
