@@ -3,10 +3,11 @@
 // of 1/60 s of real time). The launcher places the small charges on the block's faces: 200 on the
 // front, 200 on the back, 400 on the top and 100 on each end. Reported: the time of the frame in
 // which Boom runs (Boom itself and the rest of that frame), the time of the following second of game
-// time (and its slowest frame), and what the launcher's recount costs: every dying charge counts the objects tagged "Rocket", so 1,000
-// detonations make 1,000 counts over up to 1,000 tagged objects. The last line is
+// time (and its slowest frame), and what a recount per dying charge would cost (a charge dying on its
+// own counts the objects tagged "Rocket"; Boom skips those counts, which would be 1,000 counts over up to
+// 1,000 tagged objects). The last line is
 // "boom: <frame ms> ms frame, <second ms> ms next second, recount <ms> ms (<share> % of the frame)".
-// One run takes about a minute (the second after the blast is the expensive part).
+// One run takes a few seconds (the second after the blast is the expensive part).
 
 #include <benchmark/benchmark.h>
 

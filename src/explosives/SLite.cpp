@@ -141,9 +141,12 @@ void SLite::MShoot() {
 
 void SLite::Boom() {
     if (observer) observer(*this, Action::Detonate);
-    // Each detonation recounts through DeadRocket; the reset to 0 comes after all of them.
+    // Every charge goes, and the count is 0 after: the dying charges do not recount one by one, which
+    // would count all the charges once per charge.
+    *m_detonatingAll = true;
     for (eng::GameObject* go : scene().FindGameObjectsWithTag("Rocket"))
         if (Charge* charge = go->GetComponent<Charge>()) charge->Dead();
+    *m_detonatingAll = false;
     bmbsc = 0;
     WriteCount();
 }
@@ -207,6 +210,7 @@ void SLite::ClearAll() {
 }
 
 void SLite::DeadRocket() {
+    if (*m_detonatingAll) return;
     // A charge without the tag would make this -1; never show a negative count.
     bmbsc = std::max(0, scene().CountWithTag("Rocket") - 1);
     WriteCount();

@@ -110,4 +110,6 @@ private:
 
     eng::Transient<std::string> m_countText;
     eng::Transient<int> m_autoRoutine;
+    /// Set while Boom sets off every charge: their deaths skip the recount (Boom's count is 0 after).
+    eng::Transient<bool> m_detonatingAll;
 };

@@ -188,13 +188,19 @@ void ParticleSystem::Emit(int count) {
     if (count <= 0) return;
     const float scale = BudgetScale();
     const int n = static_cast<int>(std::ceil(static_cast<float>(count) * scale));
-    for (int i = 0; i < n; ++i) Spawn();
+    const SpawnFrame frame = FrameForSpawn(scale);
+    m_particles.reserve(std::min(frame.cap, m_particles.size() + static_cast<std::size_t>(std::max(n, 0))));
+    for (int i = 0; i < n; ++i) Spawn(frame);
 }
 
-void ParticleSystem::Spawn() {
-    const int cap = std::max(1, static_cast<int>(static_cast<float>(std::max(maxParticles, 0)) * BudgetScale()));
-    if (static_cast<int>(m_particles.size()) >= cap) return;
+ParticleSystem::SpawnFrame ParticleSystem::FrameForSpawn(float budgetScale) const {
     const Transform& t = transform();
+    const int cap = std::max(1, static_cast<int>(static_cast<float>(std::max(maxParticles, 0)) * budgetScale));
+    return SpawnFrame{t.position(), t.rotation(), static_cast<std::size_t>(cap)};
+}
+
+void ParticleSystem::Spawn(const SpawnFrame& frame) {
+    if (m_particles.size() >= frame.cap) return;
     // Random direction in a cone about the object's up axis; spread 1 covers the whole sphere.
     const float s = std::clamp(spread, 0.0f, 1.0f);
     const float cosMax = 1.0f - 2.0f * s;
@@ -202,13 +208,13 @@ void ParticleSystem::Spawn() {
     const float sz = std::sqrt(std::max(0.0f, 1.0f - cz * cz));
     const float phi = Random01() * glm::two_pi<float>();
     const Vec3 local(sz * std::cos(phi), cz, sz * std::sin(phi));
-    const Vec3 dir = t.rotation() * local;
+    const Vec3 dir = frame.rotation * local;
     Vec3 offset;
     if (shape == ParticleShape::Disc) {
         // Even over the disc's area: the square root keeps the rim as dense as the middle.
         const float r = std::sqrt(Random01());
         const float a = Random01() * glm::two_pi<float>();
-        offset = t.rotation() * Vec3(r * std::cos(a), 0.0f, r * std::sin(a));
+        offset = frame.rotation * Vec3(r * std::cos(a), 0.0f, r * std::sin(a));
     } else {
         // Point in a sphere of shapeRadius.
         do {
@@ -216,7 +222,7 @@ void ParticleSystem::Spawn() {
         } while (glm::dot(offset, offset) > 1.0f);
     }
     Particle p;
-    p.position = t.position() + offset * std::max(shapeRadius, 0.0f);
+    p.position = frame.position + offset * std::max(shapeRadius, 0.0f);
     const float speed = std::max(0.0f, startSpeed * (1.0f + (Random01() * 2.0f - 1.0f) * speedVariation));
     p.velocity = dir * speed;
     p.age = 0.0f;
@@ -263,10 +269,14 @@ void ParticleSystem::Update() {
         if (!looping && m_playTime > duration) {
             m_playing = false;
         } else if (emissionRate > 0.0f && std::isfinite(emissionRate)) {
-            m_emitCarry += emissionRate * BudgetScale() * dt;
+            const float scale = BudgetScale();
+            m_emitCarry += emissionRate * scale * dt;
             const int n = static_cast<int>(m_emitCarry);
             m_emitCarry -= static_cast<float>(n);
-            for (int i = 0; i < n; ++i) Spawn();
+            if (n > 0) {
+                const SpawnFrame frame = FrameForSpawn(scale);
+                for (int i = 0; i < n; ++i) Spawn(frame);
+            }
         }
     }
 }

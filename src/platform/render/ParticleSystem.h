@@ -119,7 +119,14 @@ private:
     friend class RenderSystem;
     float Random01();
     float BudgetScale() const;
-    void Spawn();
+    /// Where and how many particles may be born this time: looked up once for a whole burst.
+    struct SpawnFrame {
+        Vec3 position;
+        Quat rotation;
+        std::size_t cap;
+    };
+    SpawnFrame FrameForSpawn(float budgetScale) const;
+    void Spawn(const SpawnFrame& frame);
     void FillPresetDefaults();
 
     std::vector<Particle> m_particles;
