@@ -7,7 +7,8 @@
 // own counts the objects tagged "Rocket"; Boom skips those counts, which would be 1,000 counts over up to
 // 1,000 tagged objects). The last line is
 // "boom: <frame ms> ms frame, <second ms> ms next second, recount <ms> ms (<share> % of the frame)".
-// One run takes a few seconds (the second after the blast is the expensive part).
+// One run takes a few seconds (the second after the blast is the expensive part). BOOM_TRACE=1 prints
+// a line per frame of that second.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -126,10 +128,15 @@ Figures RunOnce() {
     const double end = world.time.time + 1.0;
     const auto t3 = Clock::now();
     auto* physics = world.GetSystem<eng::PhysicsSystem>();
+    const bool trace = std::getenv("BOOM_TRACE") != nullptr;  // a line per frame on stderr
     while (world.time.time + 1e-9 < end) {
         const auto a = Clock::now();
         world.Frame(kRealFrame);
         f.slowestFrame = std::max(f.slowestFrame, Ms(Clock::now() - a));
+        if (trace)
+            std::fprintf(stderr, "t %.4f  frame %7.1f ms  bodies %5d  trigger overlaps %6d  objects %zu\n",
+                         world.time.time, Ms(Clock::now() - a), physics->bodyCount(), physics->triggerOverlapCount(),
+                         s.objects().size());
         f.peakTriggerOverlaps = std::max(f.peakTriggerOverlaps, physics->triggerOverlapCount());
         f.peakPairs = std::max(f.peakPairs, physics->contactPairCount());
     }

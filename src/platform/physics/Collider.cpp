@@ -1,5 +1,7 @@
 #include "platform/physics/Collider.h"
 
+#include <typeinfo>
+
 #include "platform/core/GameObject.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -13,9 +15,14 @@ Collider::~Collider() {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
+    // Rigidbody is final: comparing the exact type is the cast, without walking class hierarchies for
+    // every component up the chain (this runs for every trigger message).
     for (const Transform* t = &transform(); t; t = t->parent())
         for (const auto& c : t->gameObject().components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->isActiveAndEnabled()) return rb;
+            if (Component* p = c.get(); p && typeid(*p) == typeid(Rigidbody)) {
+                auto* rb = static_cast<Rigidbody*>(p);
+                if (rb->isActiveAndEnabled()) return rb;
+            }
     return nullptr;
 }
 

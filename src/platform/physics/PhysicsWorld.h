@@ -132,6 +132,9 @@ private:
     /// Wakes resting bodies that were touched by something moving or lost a contact, and lays bodies
     /// that held still long enough to rest.
     void RestPass(float h);
+    /// Moves an object in Bullet's world to another layer without taking it out, when both layers
+    /// collide with the same layers; false when it must be taken out and added again.
+    bool RelayerInPlace(btCollisionObject* object, int from, int to);
     /// Rests still bodies that hold one another up (welds and supports) as one stack.
     void RestStacks(std::uint32_t stamp, const std::vector<std::pair<BodyRecord*, BodyRecord*>>& supports);
     void Rest(BodyRecord& b);

@@ -295,9 +295,21 @@ void PhysicsWorld::ApplySettings(BodyRecord& b, bool force) {
     }
     const int layer = rb.gameObject().layer();
     if (layer != b.layer) {
+        const int from = b.layer;
         b.layer = layer;
-        Readd(b);
+        if (!RelayerInPlace(b.body, from, layer)) Readd(b);
     }
+}
+
+bool PhysicsWorld::RelayerInPlace(btCollisionObject* object, int from, int to) {
+    // Layers that collide with the same layers (the matrix is symmetric) make and drop the same pairs:
+    // the proxy takes its new group where it is. Taking it out and back in would walk the whole pair
+    // cache twice, once per object, which is what a dissolving heap of debris does in one frame.
+    btBroadphaseProxy* proxy = object ? object->getBroadphaseHandle() : nullptr;
+    if (!proxy || from < 0 || from > 31 || to < 0 || to > 31 || m_layerMasks[from] != m_layerMasks[to]) return false;
+    proxy->m_collisionFilterGroup = static_cast<int>(1u << to);
+    proxy->m_collisionFilterMask = static_cast<int>(m_layerMasks[to]);
+    return true;
 }
 
 void PhysicsWorld::SetKinematic(BodyRecord& b, bool kinematic) {

@@ -236,8 +236,9 @@ void PhysicsWorld::DetectChanges() {
         const Transform& ct = c->comp->transform();
         const int layer = c->comp->gameObject().layer();
         if (layer != c->layer) {
+            const int from = c->layer;
             c->layer = layer;
-            if (!c->trigger) {
+            if (!c->trigger && !RelayerInPlace(c->object, from, layer)) {
                 m_world->removeCollisionObject(c->object);
                 m_world->addCollisionObject(c->object, static_cast<int>(1u << layer),
                                             static_cast<int>(m_layerMasks[layer]));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
@@ -37,6 +38,29 @@ private:
     const BodyRecord* m_own;
     std::vector<btCollisionObject*>& m_out;
 };
+
+// Hands `visit` every leaf of the tree whose bounds come within `reach` of `centre`: a sphere's own
+// query, which leaves out the corners of its box (about half of what a box query would return).
+void SphereQuery(const btDbvtNode* root, const btVector3& centre, float reach, Candidates& visit) {
+    if (!root) return;
+    thread_local std::vector<const btDbvtNode*> stack;
+    stack.assign(1, root);
+    const float reach2 = reach * reach;
+    while (!stack.empty()) {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        btVector3 closest = centre;
+        closest.setMax(node->volume.Mins());
+        closest.setMin(node->volume.Maxs());
+        if ((closest - centre).length2() > reach2) continue;
+        if (node->isinternal()) {
+            stack.push_back(node->childs[0]);
+            stack.push_back(node->childs[1]);
+        } else {
+            visit.process(static_cast<const btBroadphaseProxy*>(node->data));
+        }
+    }
+}
 
 // Whether a sphere (centre, radius) overlaps a leaf shape at `pose`, as Bullet's own sphere algorithms
 // judge it: a contact at zero distance or deeper, margins included. -1 when the shape is of another kind.
@@ -103,17 +127,23 @@ void PhysicsWorld::QueryTriggers() {
         if (t->trigger && t->object && t->inWorld && t->comp) {
             // The trigger's bounds as Bullet would keep them in its broadphase (with the contact
             // breaking margin); the exact tests below decide.
-            btVector3 lo, hi;
-            t->object->getCollisionShape()->getAabb(t->object->getWorldTransform(), lo, hi);
-            const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-            candidates.clear();
-            Candidates collect(static_cast<int>(1u << t->layer), static_cast<int>(m_layerMasks[t->layer]), t->body,
-                               candidates);
-            m_broadphase->aabbTest(lo - margin, hi + margin, collect);
             const btCollisionShape* shape = t->object->getCollisionShape();
             const bool sphere = shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
             const btVector3 centre = t->object->getWorldTransform().getOrigin();
             const float radius = sphere ? static_cast<const btSphereShape*>(shape)->getRadius() : 0.0f;
+            candidates.clear();
+            Candidates collect(static_cast<int>(1u << t->layer), static_cast<int>(m_layerMasks[t->layer]), t->body,
+                               candidates);
+            if (sphere) {
+                // Nothing whose bounds stay further than the sphere (and the contact margin) can touch it.
+                for (const btDbvt& tree : m_broadphase->m_sets)
+                    SphereQuery(tree.m_root, centre, radius + gContactBreakingThreshold, collect);
+            } else {
+                btVector3 lo, hi;
+                shape->getAabb(t->object->getWorldTransform(), lo, hi);
+                const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+                m_broadphase->aabbTest(lo - margin, hi + margin, collect);
+            }
             for (btCollisionObject* o : candidates) {
                 const btCollisionShape* os = o->getCollisionShape();
                 const bool compound = os->getShapeType() == COMPOUND_SHAPE_PROXYTYPE;

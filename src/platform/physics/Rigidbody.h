@@ -14,7 +14,7 @@ struct BodyRecord;
 /// without a body of their own; its pose is written to the transform after every physics step, and a
 /// transform moved by game code teleports it. Settings are plain fields, applied at the next step.
 /// Copying copies the settings only (velocities and simulation state stay behind).
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
 public:
     float mass = 1.0f;          ///< kilograms (at least 1e-4)
     float drag = 0.0f;          ///< linear damping per second: v *= 1 - drag * dt
