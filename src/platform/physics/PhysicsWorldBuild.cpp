@@ -342,6 +342,9 @@ void PhysicsWorld::SetKinematic(BodyRecord& b, bool kinematic) {
 
 void PhysicsWorld::Readd(BodyRecord& b) {
     if (!b.body || !b.inWorld) return;
+    // A resting body is a fixed object to Bullet, which would add it back among the fixed ones: it would
+    // never move again. It goes back in simulated.
+    Unrest(b);
     m_world->removeRigidBody(b.body);
     m_world->addRigidBody(b.body, static_cast<int>(1u << b.layer), static_cast<int>(m_layerMasks[b.layer]));
     b.body->activate(true);

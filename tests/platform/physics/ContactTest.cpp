@@ -71,7 +71,19 @@ TEST_F(ContactTest, LayerMatrixDecidesWhoCollides) {
     EXPECT_LT(ghost->transform().position().y, -0.3f) << "layer 8 falls through the layer-0 ground";
     EXPECT_NEAR(solid->transform().position().y, 0.5f, 0.02f);
     EXPECT_FALSE(physics->GetLayerCollision(8, 0));
-    // Moving the resting box to layer 8 lets it drop too; allowing the pair again stops the next one.
+    // Moves to other layers that meet the ground keep the box on it; between two layers that collide
+    // alike the contact goes on untouched.
+    solid->SetLayer(5);
+    RunFor(0.6);
+    PhysicsProbe* probe = Probe(solid);
+    solid->SetLayer(6);
+    RunFor(0.3);
+    EXPECT_NEAR(solid->transform().position().y, 0.5f, 0.02f);
+    EXPECT_EQ(probe->Begins(), 0);
+    EXPECT_EQ(probe->Ends(), 0);
+    // Moving the resting box to layer 8 lets it drop too (it was at rest: it is simulated again, not left
+    // hanging as a fixed object); allowing the pair again stops the next one.
+    ASSERT_TRUE(Body(solid)->IsSleeping()) << "at rest on the ground";
     solid->SetLayer(8);
     RunFor(0.5);
     EXPECT_LT(solid->transform().position().y, 0.0f);
