@@ -109,7 +109,10 @@ DecodeResult Fail(Error e, std::string message, std::vector<std::string> args = 
 std::string DecodeResult::Sentence() const {
     std::string out = message;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string mark = "{" + std::to_string(i) + "}";
+        // Built up in steps: GCC 12 at -O3 takes the one-expression form for an overlapping copy.
+        std::string mark = "{";
+        mark += std::to_string(i);
+        mark += '}';
         for (std::size_t p = out.find(mark); p != std::string::npos; p = out.find(mark, p + args[i].size()))
             out.replace(p, mark.size(), args[i]);
     }
