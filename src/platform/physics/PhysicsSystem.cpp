@@ -10,6 +10,7 @@
 #include "platform/physics/FixedJoint.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/ShapeFactory.h"
 
 namespace eng {
 
@@ -45,6 +46,7 @@ int PhysicsSystem::awakeBodyCount() const { return m_impl->awakeBodyCount(); }
 int PhysicsSystem::contactPairCount() const { return m_impl->contacts().touchingCount(); }
 int PhysicsSystem::triggerOverlapCount() const { return m_impl->contacts().overlapCount(); }
 int PhysicsSystem::jointCount() const { return m_impl->jointCount(); }
+std::size_t PhysicsSystem::rememberedHullCount() { return ShapeFactory::RememberedHulls(); }
 const PhysicsSettings& PhysicsSystem::settings() const { return m_impl->settings(); }
 
 void PhysicsSystem::FixedStep(World& world, float dt) {
@@ -80,6 +82,7 @@ bool PhysicsSystem::Rebuild() {
     auto fresh = std::make_unique<PhysicsWorld>(m_impl->settings());
     fresh->CopyConfiguration(*m_impl);
     m_impl = std::move(fresh);
+    ShapeFactory::ForgetHulls();
     ++m_rebuilds;
     return true;
 }

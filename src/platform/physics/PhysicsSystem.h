@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -76,6 +77,8 @@ public:
     int triggerOverlapCount() const;
     /// Joints in the simulation.
     int jointCount() const;
+    /// Hull shapes whose work is remembered for reuse (forgotten when a scene starts afresh).
+    static std::size_t rememberedHullCount();
 
     const PhysicsSettings& settings() const;
     /// Real time the last fixed step took (its messages and what they ran included), and the number of

@@ -110,6 +110,11 @@ bool MakeHull(const ConvexCollider& c, Vec3 scale, bool principal, HullRecipe& o
     return true;
 }
 
+std::unordered_map<std::uint64_t, HullRecipe>& HullCache() {
+    thread_local std::unordered_map<std::uint64_t, HullRecipe> cache;
+    return cache;
+}
+
 bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& out, std::string& error) {
     if (c.points.empty()) {
         error = "a convex collider needs points";
@@ -129,7 +134,7 @@ bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& o
     mix(c.points.data(), c.points.size() * sizeof(Vec3));
     mix(&scale, sizeof(scale));
     mix(&principal, sizeof(principal));
-    thread_local std::unordered_map<std::uint64_t, HullRecipe> cache;
+    auto& cache = HullCache();
     auto found = cache.find(key);
     if (found == cache.end() || found->second.source != c.points || found->second.scale != scale ||
         found->second.principal != principal) {
@@ -148,6 +153,13 @@ bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& o
 }
 
 }  // namespace
+
+void ShapeFactory::ForgetHulls() {
+    // Swapped with an empty map: clear() would keep the bucket array of the largest size it reached.
+    std::unordered_map<std::uint64_t, HullRecipe>().swap(HullCache());
+}
+
+std::size_t ShapeFactory::RememberedHulls() { return HullCache().size(); }
 
 Vec3 ShapeFactory::ClampScale(Vec3 s) {
     auto one = [](float v) { return Finite(v) ? std::max(std::abs(v), kMinScale) : 1.0f; };

@@ -38,6 +38,11 @@ public:
     /// its principal frame (centre of mass at the origin), so it can serve as a body's only shape.
     /// False (with the reason) when the collider's data cannot make a shape.
     static bool Build(const Collider& collider, Vec3 scale, bool principal, LeafShape& out, std::string& error);
+    /// Forgets the remembered hull work (up to a few megabytes: a dissolving piece leaves an entry for
+    /// every scale it passes through). Called when a scene's physics starts afresh.
+    static void ForgetHulls();
+    /// Hull recipes remembered now.
+    static std::size_t RememberedHulls();
 };
 
 }  // namespace eng

@@ -150,7 +150,20 @@ TEST_F(BodyLifecycleTest, SceneLoadReplacesTheSimulatedWorld) {
     ASSERT_TRUE(world.LoadSceneNow(2));
     Steps(1);
     EXPECT_EQ(physics->bodyCount(), 3);
+    // A hull piece shrinking away leaves remembered hull work at every scale it passes through; the
+    // next scene starts without it.
+    eng::GameObject* piece = scene().CreateObject("piece");
+    piece->transform().SetPosition({0.0f, 5.0f, 5.0f});
+    piece->AddComponent<eng::ConvexCollider>()->points = {
+        {-0.2f, -0.2f, -0.2f}, {0.2f, -0.2f, -0.2f}, {0.0f, -0.2f, 0.2f}, {0.0f, 0.2f, 0.0f}};
+    piece->AddComponent<eng::Rigidbody>();
+    for (int i = 0; i < 20; ++i) {
+        piece->transform().SetLocalScale(eng::Vec3(1.0f - 0.04f * static_cast<float>(i)));
+        Steps(1);
+    }
+    EXPECT_GE(eng::PhysicsSystem::rememberedHullCount(), 20u);
     ASSERT_TRUE(world.LoadSceneNow(0));
+    EXPECT_EQ(eng::PhysicsSystem::rememberedHullCount(), 0u);
     Steps(1);
     EXPECT_EQ(physics->bodyCount(), 1);
 }
