@@ -45,58 +45,56 @@ TEST_F(RestTest, AStillBodyRestsWhileATouchingNeighbourStaysAwake) {
     EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.01f);
 }
 
-TEST(RestOffTest, WithoutARestDelayTheIslandKeepsEveryBodyAwake) {
-    eng::RegisterPhysicsComponents();
+/// A world with resting off: bodies sleep only with Bullet's islands.
+struct RestOffWorld {
+    bool registered = (eng::RegisterPhysicsComponents(), true);  // before the world is made
     eng::World world;
-    eng::PhysicsSettings settings;
-    settings.restDelay = 0.0f;
-    eng::PhysicsSystem& physics = world.AddSystem<eng::PhysicsSystem>(settings);
-    world.time.timeScale = 0.3f;
-    world.time.fixedDeltaTime = 0.3f * 0.03444f;
-    auto box = [&](const char* name, Vec3 at, float mass) {
+    eng::PhysicsSystem& physics = world.AddSystem<eng::PhysicsSystem>([] {
+        eng::PhysicsSettings settings;
+        settings.restDelay = 0.0f;
+        return settings;
+    }());
+    /// A unit crate, or with mass 0 a wide fixed ground slab.
+    eng::GameObject* Box(const char* name, Vec3 at, float mass) {
         eng::GameObject* go = world.scene().CreateObject(name);
         go->transform().SetPosition(at);
         go->AddComponent<eng::BoxCollider>()->size = mass > 0.0f ? Vec3(1.0f) : Vec3(200.0f, 1.0f, 200.0f);
         if (mass > 0.0f) go->AddComponent<eng::Rigidbody>()->mass = mass;
         return go;
-    };
-    box("ground", {0.0f, -0.5f, 0.0f}, 0.0f);
-    eng::GameObject* crate = box("crate", {0.0f, 0.5f, 0.0f}, 1.0f);
-    eng::GameObject* neighbour = box("neighbour", {1.0f, 0.5f, 0.0f}, 1.0f);
-    for (int i = 0; i < 150; ++i) {
-        neighbour->GetComponent<eng::Rigidbody>()->WakeUp();
-        world.Frame(0.03444f);
     }
+    /// Runs `frames` frames keeping `go` awake.
+    void KeepAwake(eng::GameObject* go, int frames, float frame) {
+        for (int i = 0; i < frames; ++i) {
+            go->GetComponent<eng::Rigidbody>()->WakeUp();
+            world.Frame(frame);
+        }
+    }
+};
+
+TEST(RestOffTest, WithoutARestDelayTheIslandKeepsEveryBodyAwake) {
+    RestOffWorld w;
+    w.world.time.timeScale = 0.3f;
+    w.world.time.fixedDeltaTime = 0.3f * 0.03444f;
+    w.Box("ground", {0.0f, -0.5f, 0.0f}, 0.0f);
+    eng::GameObject* crate = w.Box("crate", {0.0f, 0.5f, 0.0f}, 1.0f);
+    eng::GameObject* neighbour = w.Box("neighbour", {1.0f, 0.5f, 0.0f}, 1.0f);
+    w.KeepAwake(neighbour, 150, 0.03444f);
     EXPECT_FALSE(crate->GetComponent<eng::Rigidbody>()->IsSleeping()) << "one island, awake as a whole";
-    EXPECT_EQ(physics.awakeBodyCount(), 2);
+    EXPECT_EQ(w.physics.awakeBodyCount(), 2);
 }
 
 TEST(RestOffTest, ABodyNearAnAwakeOneButNotTouchingItFallsAsleepOnItsOwn) {
     // Islands are joined by touching, not by overlapping bounds: a crate 3 cm from a neighbour kept
     // awake (their bounds overlap through the collision margins) sleeps by itself.
-    eng::RegisterPhysicsComponents();
-    eng::World world;
-    eng::PhysicsSettings settings;
-    settings.restDelay = 0.0f;  // Bullet's islands alone
-    eng::PhysicsSystem& physics = world.AddSystem<eng::PhysicsSystem>(settings);
-    auto box = [&](const char* name, Vec3 at, float mass) {
-        eng::GameObject* go = world.scene().CreateObject(name);
-        go->transform().SetPosition(at);
-        go->AddComponent<eng::BoxCollider>()->size = mass > 0.0f ? Vec3(1.0f) : Vec3(200.0f, 1.0f, 200.0f);
-        if (mass > 0.0f) go->AddComponent<eng::Rigidbody>()->mass = mass;
-        return go;
-    };
-    box("ground", {0.0f, -0.5f, 0.0f}, 0.0f);
-    eng::GameObject* crate = box("crate", {0.0f, 0.5f, 0.0f}, 1.0f);
-    eng::GameObject* neighbour = box("neighbour", {1.03f, 0.5f, 0.0f}, 1.0f);
-    eng::GameObject* touching = box("touching", {1.03f, 1.5f, 0.0f}, 1.0f);  // lies on the neighbour
-    for (int i = 0; i < 200; ++i) {
-        neighbour->GetComponent<eng::Rigidbody>()->WakeUp();
-        world.Frame(1.0f / 60.0f);
-    }
+    RestOffWorld w;
+    w.Box("ground", {0.0f, -0.5f, 0.0f}, 0.0f);
+    eng::GameObject* crate = w.Box("crate", {0.0f, 0.5f, 0.0f}, 1.0f);
+    eng::GameObject* neighbour = w.Box("neighbour", {1.03f, 0.5f, 0.0f}, 1.0f);
+    eng::GameObject* touching = w.Box("touching", {1.03f, 1.5f, 0.0f}, 1.0f);  // lies on the neighbour
+    w.KeepAwake(neighbour, 200, 1.0f / 60.0f);
     EXPECT_TRUE(crate->GetComponent<eng::Rigidbody>()->IsSleeping()) << "an island of its own";
     EXPECT_FALSE(touching->GetComponent<eng::Rigidbody>()->IsSleeping()) << "in the awake body's island";
-    EXPECT_EQ(physics.awakeBodyCount(), 2);
+    EXPECT_EQ(w.physics.awakeBodyCount(), 2);
     EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.01f);
 }
 
