@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -253,6 +255,12 @@ double Time(F&& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Counters the other family of cases reports, as "not measured" here: the CSV output needs every
+// counter in every case.
+void NotMeasured(benchmark::State& state, std::initializer_list<const char*> names) {
+    for (const char* n : names) state.counters[n] = std::numeric_limits<double>::quiet_NaN();
+}
+
 void RunCase(benchmark::State& state, Case c) {
     const int boxes = static_cast<int>(state.range(0));
     const int measured = boxes >= 8000 ? 30 : 60;
@@ -287,6 +295,7 @@ void RunCase(benchmark::State& state, Case c) {
         state.counters["frame_ms"] = f;
         state.counters["bare_ms"] = b;
         state.counters["ratio"] = e / b;
+        NotMeasured(state, {"hash_ms", "step_ms", "share"});
         Results().push_back(
             {std::string(Name(c)) + "/" + std::to_string(boxes), e, f, b, engine.Joints(), bare.Joints()});
     }
@@ -317,6 +326,7 @@ void BM_StateHash(benchmark::State& state) {
         state.counters["hash_ms"] = h;
         state.counters["step_ms"] = s;
         state.counters["share"] = s > 0.0 ? h / s : 0.0;
+        NotMeasured(state, {"engine_ms", "frame_ms", "bare_ms", "ratio"});
         std::printf("state hash %d bodies: %.4f ms, step %.3f ms, %.2f%% of the step\n", boxes, h, s,
                     s > 0.0 ? 100.0 * h / s : 0.0);
     }
