@@ -22,6 +22,8 @@
 #include "platform/app/DebugLog.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/GlyphAtlas.h"
+#include "platform/ui/UiSystem.h"
 #include "settings/scenesettings.h"
 
 namespace {
@@ -50,8 +52,12 @@ double ResidentMb() {
 }
 
 // Resident memory with the allocator's free pages handed back first, so that two readings taken in
-// the same state of the world (just after a map load) compare what is live, not the heap's peak.
-double TrimmedResidentMb() {
+// the same state of the world (just after a map load) compare what is live, not the heap's peak. The
+// glyph atlas is emptied first too: it is a bounded cache (up to four 1 MB pages, started over when
+// full) whose fill says nothing about leaks but would swing a reading by megabytes; texts lay
+// themselves out again on the next frame. (Hull work is forgotten by the map load itself.)
+double TrimmedResidentMb(eng::World& world) {
+    if (auto* ui = world.GetSystem<eng::UiSystem>()) ui->glyphs().Clear();
     malloc_trim(0);
     return ResidentMb();
 }
@@ -182,7 +188,7 @@ int RunSoak(GameApp& app, double minutes) {
                 if (!world.LoadSceneNow(world.activeSceneIndex(), &error)) spdlog::error("soak: reload failed: {}", error);
                 ++reloads;
                 if (rssStart < 0 && elapsed() >= warmUp) {
-                    rssStart = TrimmedResidentMb();
+                    rssStart = TrimmedResidentMb(world);
                     heapStart = HeapInUseMb();
                 }
             }
@@ -205,7 +211,7 @@ int RunSoak(GameApp& app, double minutes) {
     // The closing reading, in the same state as the first: a fresh load of the map.
     std::string error;
     if (!world.LoadSceneNow(world.activeSceneIndex(), &error)) spdlog::error("soak: reload failed: {}", error);
-    rssEnd = TrimmedResidentMb();
+    rssEnd = TrimmedResidentMb(world);
     if (rssStart < 0) rssStart = rssEnd;
     bodiesMax = std::max(bodiesMax, last.bodies);
     debrisMax = std::max(debrisMax, last.debris);
