@@ -1,8 +1,9 @@
-// PhysicsWorld: trigger overlaps. Triggers take no part in Bullet's pair cache (a large field inside a
-// structure would put hundreds of pairs there, each narrow-phased every step and walked on every
-// removal). After each step's collision detection every trigger asks the broadphase for the objects
-// whose bounds meet its own and tests each collider of theirs exactly; the tracker turns the change
-// since the last step into enter and exit messages.
+// PhysicsWorld: trigger overlaps. Triggers are not in Bullet's world at all (a large field inside a
+// structure would put hundreds of pairs in the pair cache, each narrow-phased every step and walked on
+// every removal, and a thousand fields would meet one another in every query). After each step's
+// collision detection every trigger asks the broadphase for the objects whose bounds come near it and
+// tests each collider of theirs exactly; the tracker turns the change since the last step into enter
+// and exit messages.
 
 #include <algorithm>
 #include <cmath>
@@ -125,8 +126,7 @@ void PhysicsWorld::QueryTriggers() {
     for (ColliderRecord* t : m_triggerList) {
         found.clear();
         if (t->trigger && t->object && t->inWorld && t->comp) {
-            // The trigger's bounds as Bullet would keep them in its broadphase (with the contact
-            // breaking margin); the exact tests below decide.
+            // Candidates first (near enough by their broadphase bounds); the exact tests below decide.
             const btCollisionShape* shape = t->object->getCollisionShape();
             const bool sphere = shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
             const btVector3 centre = t->object->getWorldTransform().getOrigin();
@@ -139,6 +139,7 @@ void PhysicsWorld::QueryTriggers() {
                 for (const btDbvt& tree : m_broadphase->m_sets)
                     SphereQuery(tree.m_root, centre, radius + gContactBreakingThreshold, collect);
             } else {
+                // The trigger's bounds as Bullet would keep them, with the contact breaking margin.
                 btVector3 lo, hi;
                 shape->getAabb(t->object->getWorldTransform(), lo, hi);
                 const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
