@@ -78,10 +78,12 @@ void AddGameSystems(GameApp& app) {
     // content adds mappings to SDL's own.
     auto& pads = world.AddSystem<eng::Gamepads>(!o.headless);
     for (const std::string& root : app.content().roots()) pads.AddMappingsFolder(root);
-    // Every map stands on ground at height 0: a piece thrown off its edge is taken out once it has
-    // fallen 150 m, instead of being simulated through a 1,000 m fall.
+    // Every map stands on ground at height 0, at most 200 m from the middle: a piece thrown off its edge
+    // is taken out once it has fallen 150 m, instead of being simulated through a 1,000 m fall, or once it
+    // has flown 600 m out (a blast can throw a piece at hundreds of metres a second, further than it falls).
     eng::PhysicsSettings physicsSettings;
     physicsSettings.killPlaneY = -150.0f;
+    physicsSettings.worldHalfExtent = 600.0f;
     world.AddSystem<eng::PhysicsSystem>(physicsSettings);
     AddReplaySystem(app);
     auto& ui = world.AddSystem<eng::UiSystem>(world);

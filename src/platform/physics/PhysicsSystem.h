@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "platform/core/MathTypes.h"
@@ -27,6 +28,8 @@ struct PhysicsSettings {
     float maxAngularSpeed = 50.0f;
     /// Bodies below this height are taken out of the simulation.
     float killPlaneY = -1000.0f;
+    /// Bodies further than this from the origin along x or z are taken out of the simulation too.
+    float worldHalfExtent = std::numeric_limits<float>::infinity();
     /// Bodies slower than these for two seconds fall asleep with their island.
     float sleepLinearSpeed = 0.5f;
     float sleepAngularSpeed = 0.5f;

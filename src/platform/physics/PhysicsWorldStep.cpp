@@ -371,6 +371,10 @@ void PhysicsWorld::AfterSubstep(float) {
             Fault(*b, "it fell below the kill plane");
             continue;
         }
+        if (std::fabs(p.x()) > m_settings.worldHalfExtent || std::fabs(p.z()) > m_settings.worldHalfExtent) {
+            Fault(*b, "it flew past the world's edge");
+            continue;
+        }
         const btVector3 v = body->getLinearVelocity();
         const float speed = v.length();
         if (speed > maxV) body->setLinearVelocity(v * (maxV / speed));

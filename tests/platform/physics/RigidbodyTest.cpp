@@ -206,6 +206,41 @@ TEST_F(RigidbodyTest, BodyBelowTheKillPlaneLeavesTheSimulation) {
     EXPECT_FLOAT_EQ(go->transform().position().y, y) << "no longer moved";
 }
 
+TEST(WorldEdgeTest, ABodyFlyingPastTheWorldsEdgeLeavesTheSimulation) {
+    eng::RegisterPhysicsComponents();
+    eng::World world;
+    eng::PhysicsSettings settings;
+    settings.worldHalfExtent = 50.0f;
+    eng::PhysicsSystem& physics = world.AddSystem<eng::PhysicsSystem>(settings);
+    physics.SetGravity(Vec3(0.0f));
+    struct Case {
+        const char* name;
+        Vec3 start, velocity;
+    };
+    std::vector<std::pair<eng::GameObject*, Case>> flying;
+    for (const Case c : {Case{"+x", {0.0f, 0.0f, -20.0f}, {100.0f, 0.0f, 0.0f}},
+                         Case{"-z", {20.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -100.0f}}}) {
+        eng::GameObject* go = world.scene().CreateObject(c.name);
+        go->transform().SetPosition(c.start);
+        go->AddComponent<eng::BoxCollider>();
+        go->AddComponent<eng::Rigidbody>()->SetVelocity(c.velocity);
+        flying.emplace_back(go, c);
+    }
+    eng::GameObject* slow = world.scene().CreateObject("slow");
+    slow->transform().SetPosition({0.0f, 0.0f, 10.0f});
+    slow->AddComponent<eng::BoxCollider>();
+    slow->AddComponent<eng::Rigidbody>()->SetVelocity({1.0f, 0.0f, 0.0f});
+    world.RunGameSeconds(1.0, 1.0f / 60.0f);  // 100 m at 100 m/s
+    EXPECT_EQ(physics.bodyCount(), 1) << "only the slow body is left";
+    for (auto& [go, c] : flying) {
+        SCOPED_TRACE(c.name);
+        const Vec3 p = go->transform().position();
+        const float out = std::max(std::abs(p.x), std::abs(p.z));
+        EXPECT_NEAR(out, 50.0f, 2.0f) << "taken out as it crossed the edge, not simulated on";
+    }
+    EXPECT_NEAR(slow->transform().position().x, 1.0f, 0.05f) << "one metre in the second";
+}
+
 TEST_F(RigidbodyTest, HullMassPropertiesComeFromTheHullItself) {
     // A regular octahedron of "radius" a has inertia m a² / 5 about every axis (a bounding-box
     // estimate would give 2 m a² / 3), and an offset hull has its centre of mass at its centroid.
