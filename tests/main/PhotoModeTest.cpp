@@ -85,9 +85,13 @@ TEST(PhotoMode, EntersOnlyFrozenCapturesAtWindowSizeAndRestoresExactly) {
     ASSERT_TRUE(s.Photo("active").get<bool>());
     EXPECT_GT(s.Photo("hiddenCanvases").get<int>(), 0) << "the interface is hidden";
 
-    // The free camera flies (W held for half a second of real time) and turns (mouse motion).
-    s.Send({{"cmd", "input"}, {"what", "key"}, {"key", "w"}, {"down", true}});
-    s.Step(15);
+    // The free camera flies (W held for half a second of frames) and turns (mouse
+    // motion). W is pressed again before each frame: the tests share one X display, and a window
+    // of another test taking the focus releases every key of this one.
+    for (int i = 0; i < 15; ++i) {
+        s.Send({{"cmd", "input"}, {"what", "key"}, {"key", "w"}, {"down", true}});
+        s.Step();
+    }
     s.Send({{"cmd", "input"}, {"what", "key"}, {"key", "w"}, {"down", false}});
     s.Send({{"cmd", "input"}, {"what", "motion"}, {"delta", {200, 50}}});
     s.Step();
