@@ -116,7 +116,7 @@ struct BodyRecord : ProxyInfo {
     bool resting = false;
     float stillTime = 0.0f;  ///< simulated time it has held still on its own
     btTransform restAnchor = btTransform::getIdentity();  ///< where it has held still since
-    std::uint32_t awakeSupport = 0;  ///< rest pass in which it lay on a simulated body or was in deep
+    std::uint32_t awakeSupport = 0;  ///< rest pass in which it lay on a simulated body
     std::uint32_t pointsStamp = 0;   ///< rest pass that counted its contact points
     int contactPoints = 0;
     std::uint32_t groupStamp = 0;  ///< rest pass that looked at its welded group

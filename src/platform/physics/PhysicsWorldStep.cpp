@@ -422,8 +422,11 @@ void PhysicsWorld::Unrest(BodyRecord& first) {
     }
 }
 
-// Contacts deeper than this keep a body from resting.
+// Contacts deeper than this keep a body from resting while Bullet may still be pushing it out: until
+// it has held still for this many rest delays. An overlap still there after that is wedged (welds and
+// neighbours holding a piece in place) and waiting on it would keep a settled pile simulated for good.
 constexpr float kRestDepth = 0.005f;
+constexpr float kDeepPatience = 4.0f;
 
 void PhysicsWorld::RestPass(float h) {
     if (!(m_settings.restDelay > 0.0f)) return;
@@ -435,7 +438,7 @@ void PhysicsWorld::RestPass(float h) {
     // than the wake speed at the contact (a hit, a push, a support moving away), or a kinematic body
     // moves against it.
     const float wake2 = m_settings.restWakeSpeed * m_settings.restWakeSpeed;
-    // Simulated bodies lying on one another (either way up), for resting stacks together below.
+    // Simulated bodies lying on one another, as (upper, lower), for resting stacks together below.
     thread_local std::vector<std::pair<BodyRecord*, BodyRecord*>> supports;
     supports.clear();
     const int n = m_dispatcher->getNumManifolds();
@@ -453,7 +456,7 @@ void PhysicsWorld::RestPass(float h) {
         for (ProxyInfo* side : {i0, i1}) {
             if (side->kind != ProxyInfo::Kind::Body) continue;
             auto* b = static_cast<BodyRecord*>(side);
-            if (deepest < -kRestDepth) b->awakeSupport = b->deepStamp = stamp;
+            if (deepest < -kRestDepth) b->deepStamp = stamp;
             if (b->pointsStamp != stamp) {
                 b->pointsStamp = stamp;
                 b->contactPoints = 0;
@@ -463,12 +466,15 @@ void PhysicsWorld::RestPass(float h) {
         if (i0->kind != ProxyInfo::Kind::Body || i1->kind != ProxyInfo::Kind::Body) continue;
         auto* b0 = static_cast<BodyRecord*>(i0);
         auto* b1 = static_cast<BodyRecord*>(i1);
-        auto simulated = [](const BodyRecord* b) { return !b->resting && !b->kinematic && b->body->isActive(); };
+        auto simulated = [](const BodyRecord* b) {
+            return !b->resting && !b->kinematic && b->body->isActive();
+        };
         // The manifold's normal points from its second body to its first.
         const float up = m->getContactPoint(0).m_normalWorldOnB.y();
         if (up > 0.5f && simulated(b1)) b0->awakeSupport = stamp;
         if (up < -0.5f && simulated(b0)) b1->awakeSupport = stamp;
-        if ((up > 0.5f || up < -0.5f) && simulated(b0) && simulated(b1)) supports.emplace_back(b0, b1);
+        if (up > 0.5f && simulated(b0) && simulated(b1)) supports.emplace_back(b0, b1);
+        if (up < -0.5f && simulated(b0) && simulated(b1)) supports.emplace_back(b1, b0);
         if (b0->resting == b1->resting) continue;
         BodyRecord* still = b0->resting ? b0 : b1;
         BodyRecord* other = b0->resting ? b1 : b0;
@@ -518,16 +524,19 @@ void PhysicsWorld::RestPass(float h) {
     // Welded bodies rest together: a welded body rests only with the whole group it is welded into
     // (through any number of welds), once every body of the group holds still, as an island of welds
     // would fall asleep. Resting part of a structure would hang the rest of it on fixed blocks.
+    auto unwedged = [&](const BodyRecord* o) {
+        return o->deepStamp != stamp || o->stillTime >= kDeepPatience * m_settings.restDelay;
+    };
     auto stillEnough = [&](const BodyRecord* o) {
         if (o->resting) return true;
         if (!o->inWorld || o->faulted || o->nested) return false;
         if (!o->body->isActive()) return true;
-        return o->stillTime >= m_settings.restDelay && o->awakeSupport != stamp;
+        return o->stillTime >= m_settings.restDelay && o->awakeSupport != stamp && unwedged(o);
     };
     thread_local std::vector<BodyRecord*> group, open;
     for (BodyRecord* b : m_bodies) {
-        if (b->resting || b->stillTime < m_settings.restDelay || b->awakeSupport == stamp || !b->inWorld ||
-            b->faulted || b->kinematic || b->nested || !b->body->isActive())
+        if (b->resting || b->stillTime < m_settings.restDelay || b->awakeSupport == stamp || !unwedged(b) ||
+            !b->inWorld || b->faulted || b->kinematic || b->nested || !b->body->isActive())
             continue;
         if (b->joints.empty()) {
             // Fewer than three contact points: balanced on a corner or an edge, about to tip.
@@ -561,59 +570,81 @@ void PhysicsWorld::RestPass(float h) {
 void PhysicsWorld::RestStacks(std::uint32_t stamp,
                               const std::vector<std::pair<BodyRecord*, BodyRecord*>>& supports) {
     // Still bodies that could not rest alone because what they lie on is simulated (a piece on a piece,
-    // welded groups interlocked in a pile) rest together: bodies joined by welds and by lying on one
-    // another form a stack, and a stack whose every body holds still rests as a whole. Nothing in it is
-    // left pressing on a simulated body, so nothing is pushed into the ground.
+    // welded groups interlocked in a pile) rest together. A body that may not rest (moving, in a deep
+    // contact, balanced on fewer than three points when not welded) keeps simulated everything that lies
+    // on it, through any height of stack, and everything welded to it; what lies under it or beside it
+    // may rest, since a simulated body pressing on a fixed one pushes nothing into the ground. So one
+    // creeping piece in a settled pile keeps awake the few pieces above it, not the whole pile.
     if (supports.empty()) return;
-    thread_local std::vector<std::uint32_t> parent;
-    thread_local std::vector<unsigned char> blocked, stacked;
-    parent.resize(m_bodies.size());
-    blocked.assign(m_bodies.size(), 0);
-    stacked.assign(m_bodies.size(), 0);
-    for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<std::uint32_t>(i);
-    auto find = [](std::size_t slot) {
-        auto x = static_cast<std::uint32_t>(slot);
-        while (parent[x] != x) x = parent[x] = parent[parent[x]];
-        return x;
-    };
-    auto unite = [&](const BodyRecord* a, const BodyRecord* b) {
-        const std::uint32_t ra = find(a->slot), rb = find(b->slot);
-        if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
-    };
-    for (const auto& [a, b] : supports)
-        if (!a->resting && !b->resting) unite(a, b);
-    for (BodyRecord* b : m_bodies) {
-        if (b->resting || b->kinematic) continue;
-        for (const JointRecord* j : b->joints) {
-            const BodyRecord* o = j->a == b ? j->b : j->a;
-            if (j->inWorld && o && !o->resting && !o->kinematic) unite(b, o);
-        }
+    const std::size_t n = m_bodies.size();
+    thread_local std::vector<unsigned char> blocked;
+    thread_local std::vector<std::uint32_t> first, upper;  // bodies lying on each body, by its slot
+    thread_local std::vector<BodyRecord*> open;
+    blocked.assign(n, 0);
+    first.assign(n + 1, 0);
+    for (const auto& pair : supports) ++first[pair.second->slot + 1];
+    for (std::size_t i = 0; i < n; ++i) first[i + 1] += first[i];
+    upper.resize(supports.size());
+    {
+        thread_local std::vector<std::uint32_t> fill;
+        fill.assign(first.begin(), first.end() - 1);
+        for (const auto& [above, below] : supports)
+            upper[fill[below->slot]++] = static_cast<std::uint32_t>(above->slot);
     }
-    // A stack rests only if every body in it may: in the world, holding still (or asleep), in no deep
-    // contact, and, when not welded, on three contact points or more.
+    open.clear();
     for (BodyRecord* b : m_bodies) {
         if (b->resting || b->kinematic) continue;
         bool still;
-        if (!b->inWorld || b->faulted || b->nested) still = false;
-        else if (!b->body->isActive()) still = true;
+        if (!b->inWorld || b->faulted || b->nested)
+            still = false;
+        else if (!b->body->isActive())
+            still = true;
         else
-            still = b->stillTime >= m_settings.restDelay && b->deepStamp != stamp &&
+            still = b->stillTime >= m_settings.restDelay &&
+                    (b->deepStamp != stamp || b->stillTime >= kDeepPatience * m_settings.restDelay) &&
                     (!b->joints.empty() || (b->pointsStamp == stamp && b->contactPoints >= 3));
-        if (!still) blocked[find(b->slot)] = 1;
+        if (!still) {
+            blocked[b->slot] = 1;
+            open.push_back(b);
+        }
     }
-    // Stacks of a single body or of welds alone were judged above; rest those held up by one another.
-    for (const auto& pair : supports)
-        if (!pair.first->resting) stacked[find(pair.first->slot)] = 1;
-    for (BodyRecord* x : m_bodies) {
-        if (x->resting || x->kinematic) continue;
-        const std::uint32_t root = find(x->slot);
-        if (stacked[root] && !blocked[root]) Rest(*x);
+    auto block = [&](BodyRecord* o) {
+        if (blocked[o->slot]) return;
+        blocked[o->slot] = 1;
+        open.push_back(o);
+    };
+    while (!open.empty()) {
+        BodyRecord* x = open.back();
+        open.pop_back();
+        for (std::uint32_t k = first[x->slot]; k < first[x->slot + 1]; ++k) block(m_bodies[upper[k]]);
+        for (const JointRecord* j : x->joints) {
+            BodyRecord* o = j->a == x ? j->b : j->a;
+            if (j->inWorld && o && !o->resting && !o->kinematic) block(o);
+        }
     }
+    // Rest the free bodies of the stacks with what is welded to them (a group rests whole).
+    for (const auto& [above, below] : supports)
+        for (BodyRecord* b : {above, below}) {
+            if (b->resting || blocked[b->slot]) continue;
+            open.assign(1, b);
+            Rest(*b);
+            while (!open.empty()) {
+                BodyRecord* x = open.back();
+                open.pop_back();
+                for (const JointRecord* j : x->joints) {
+                    BodyRecord* o = j->a == x ? j->b : j->a;
+                    if (!j->inWorld || !o || o->resting || o->kinematic || blocked[o->slot]) continue;
+                    Rest(*o);
+                    open.push_back(o);
+                }
+            }
+        }
 }
 
 void PhysicsWorld::Fault(BodyRecord& b, const char* why) {
     Unrest(b);
-    spdlog::warn("physics: body of '{}' taken out of the simulation: {}", b.comp ? b.comp->gameObject().name : "?", why);
+    spdlog::warn("physics: body of '{}' taken out of the simulation: {}",
+                 b.comp ? b.comp->gameObject().name : "?", why);
     for (JointRecord* j : std::vector<JointRecord*>(b.joints)) {
         UnbuildJoint(*j, true);
         QueueJoint(*j);

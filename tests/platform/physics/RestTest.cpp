@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/physics/PhysicsFixture.h"
 
@@ -234,6 +235,56 @@ TEST_F(RestTest, BodiesHoldingEachOtherUpRestTogether) {
     Steps(2);
     EXPECT_FALSE(Body(bottom)->IsSleeping());
     EXPECT_FALSE(Body(top)->IsSleeping());
+}
+
+TEST_F(RestTest, AnAwakeBodyKeepsAwakeWhatLiesOnItNotWhatItLiesOn) {
+    // Two sandwiches as above (they rest only as stacks). On the first a block creeps along: it lies on
+    // the sandwich, which rests under it. The second stands on a slab that creeps: nothing of it may
+    // rest on a simulated support.
+    Ground();
+    auto sandwich = [&](float x, float base) {
+        std::vector<eng::GameObject*> s = {Box("bottom", {x, base + 0.5f, 0.0f}, Vec3(1.0f, 1.0f, 3.0f), 1.0f),
+                                           Box("loose", {x, base + 1.5f, 0.0f}, Vec3(1.0f), 1.0f),
+                                           Box("top", {x, base + 2.5f, 0.0f}, Vec3(1.0f, 1.0f, 3.0f), 1.0f)};
+        Weld(s[2], s[0]);
+        return s;
+    };
+    const std::vector<eng::GameObject*> under = sandwich(0.0f, 0.0f);
+    eng::GameObject* rocker = Box("rocker", {0.0f, 3.5f, 0.0f});
+    eng::GameObject* slab = Box("slab", {6.0f, 0.25f, 0.0f}, Vec3(3.0f, 0.5f, 5.0f), 4.0f);
+    const std::vector<eng::GameObject*> over = sandwich(6.0f, 0.5f);
+    for (int i = 0; i < static_cast<int>(2.0 / step()); ++i) {
+        // Slower than a touch that wakes a resting body, faster than holding still.
+        Body(rocker)->SetVelocity({0.0f, 0.0f, 0.1f});
+        Body(slab)->SetVelocity({0.0f, 0.0f, 0.1f});
+        Steps(1);
+    }
+    for (eng::GameObject* go : under) {
+        SCOPED_TRACE(go->name);
+        EXPECT_TRUE(Body(go)->IsSleeping()) << "under the awake block";
+    }
+    EXPECT_FALSE(Body(rocker)->IsSleeping());
+    EXPECT_NEAR(rocker->transform().position().y, 3.5f, 0.01f) << "held up by the resting stack";
+    for (eng::GameObject* go : over) {
+        SCOPED_TRACE(go->name);
+        EXPECT_FALSE(Body(go)->IsSleeping()) << "on the awake slab";
+    }
+}
+
+TEST_F(RestTest, ABodyWedgedInADeepOverlapRestsOnceItHasHeldStillLongEnough) {
+    // A crate squeezed between the ground and a fixed lid 3 cm lower than its top cannot be pushed out:
+    // it holds still, deep in both, beside a neighbour kept awake. It rests, though later than one in
+    // no overlap would.
+    Ground();
+    Box("lid", {0.0f, 1.47f, 0.0f}, Vec3(1.0f), 0.0f);
+    eng::GameObject* crate = Box("crate", {0.0f, 0.5f, 0.0f});
+    eng::GameObject* neighbour = Box("neighbour", {1.0f, 0.5f, 0.0f});
+    KeepAwake(neighbour, 0.6);
+    EXPECT_FALSE(Body(crate)->IsSleeping()) << "not while the overlap may still be pushed apart";
+    KeepAwake(neighbour, 2.0);
+    EXPECT_TRUE(Body(crate)->IsSleeping());
+    EXPECT_NEAR(crate->transform().position().x, 0.0f, 0.01f);
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.01f) << "where it was squeezed";
 }
 
 // Irregular hull pieces dropped in heaps on the ground and on a fixed block: every one comes to rest,
