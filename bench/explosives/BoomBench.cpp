@@ -8,7 +8,7 @@
 // 1,000 tagged objects). The last line is
 // "boom: <frame ms> ms frame, <second ms> ms next second, recount <ms> ms (<share> % of the frame)".
 // One run takes a few seconds (the second after the blast is the expensive part). BOOM_TRACE=1 prints
-// a line per frame of that second.
+// a line per frame of that second, with its start on the monotonic clock (to match a profile).
 
 #include <benchmark/benchmark.h>
 
@@ -134,9 +134,10 @@ Figures RunOnce() {
         world.Frame(kRealFrame);
         f.slowestFrame = std::max(f.slowestFrame, Ms(Clock::now() - a));
         if (trace)
-            std::fprintf(stderr, "t %.4f  frame %7.1f ms  bodies %5d  trigger overlaps %6d  objects %zu\n",
+            // "at": the frame's start on the monotonic clock, for matching a profile (perf -k CLOCK_MONOTONIC).
+            std::fprintf(stderr, "t %.4f  frame %7.1f ms  bodies %5d  trigger overlaps %6d  objects %zu  at %.6f\n",
                          world.time.time, Ms(Clock::now() - a), physics->bodyCount(), physics->triggerOverlapCount(),
-                         s.objects().size());
+                         s.objects().size(), std::chrono::duration<double>(a.time_since_epoch()).count());
         f.peakTriggerOverlaps = std::max(f.peakTriggerOverlaps, physics->triggerOverlapCount());
         f.peakPairs = std::max(f.peakPairs, physics->contactPairCount());
     }

@@ -1,6 +1,8 @@
 #include "platform/physics/BatchWorld.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace eng {
 
@@ -57,6 +59,89 @@ void ContactIslandManager::updateActivationState(btCollisionWorld* world, btDisp
         if (a && b && a->mergesSimulationIslands() && b->mergesSimulationIslands())
             getUnionFind().unite(a->getIslandTag(), b->getIslandTag());
     }
+}
+
+namespace {
+
+// The island a weld belongs to: its first body's, or its second's when the first is fixed.
+int IslandOf(const btTypedConstraint* c) {
+    const int a = c->getRigidBodyA().getIslandTag();
+    return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
+}
+
+// Hands the solver each island with its welds, small islands gathered into batches as Bullet does.
+class IslandSolver : public btSimulationIslandManager::IslandCallback {
+public:
+    IslandSolver(btConstraintSolver& solver, btContactSolverInfo& info, btIDebugDraw* draw, btDispatcher* dispatcher,
+                 btTypedConstraint** sorted, int count)
+        : m_solver(solver), m_info(info), m_draw(draw), m_dispatcher(dispatcher), m_sorted(sorted), m_count(count) {}
+
+    void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                       int islandId) override {
+        if (islandId < 0) {
+            // Islands not split: everything at once.
+            m_solver.solveGroup(bodies, numBodies, manifolds, numManifolds, m_sorted, m_count, m_info, m_draw, m_dispatcher);
+            return;
+        }
+        btTypedConstraint** end = m_sorted + m_count;
+        btTypedConstraint** first = std::lower_bound(
+            m_sorted, end, islandId, [](const btTypedConstraint* c, int id) { return IslandOf(c) < id; });
+        btTypedConstraint** last = std::upper_bound(
+            first, end, islandId, [](int id, const btTypedConstraint* c) { return id < IslandOf(c); });
+        const int welds = static_cast<int>(last - first);
+        if (m_info.m_minimumSolverBatchSize <= 1) {
+            m_solver.solveGroup(bodies, numBodies, manifolds, numManifolds, welds ? first : nullptr, welds, m_info, m_draw,
+                                m_dispatcher);
+            return;
+        }
+        m_bodies.insert(m_bodies.end(), bodies, bodies + numBodies);
+        m_manifolds.insert(m_manifolds.end(), manifolds, manifolds + numManifolds);
+        m_welds.insert(m_welds.end(), first, last);
+        if (static_cast<int>(m_welds.size() + m_manifolds.size()) > m_info.m_minimumSolverBatchSize) Flush();
+    }
+
+    void Flush() {
+        if (m_bodies.empty() && m_manifolds.empty() && m_welds.empty()) return;
+        m_solver.solveGroup(m_bodies.empty() ? nullptr : m_bodies.data(), static_cast<int>(m_bodies.size()),
+                            m_manifolds.empty() ? nullptr : m_manifolds.data(), static_cast<int>(m_manifolds.size()),
+                            m_welds.empty() ? nullptr : m_welds.data(), static_cast<int>(m_welds.size()), m_info, m_draw,
+                            m_dispatcher);
+        m_bodies.clear();
+        m_manifolds.clear();
+        m_welds.clear();
+    }
+
+private:
+    btConstraintSolver& m_solver;
+    btContactSolverInfo& m_info;
+    btIDebugDraw* m_draw;
+    btDispatcher* m_dispatcher;
+    btTypedConstraint** m_sorted;
+    int m_count;
+    std::vector<btCollisionObject*> m_bodies;
+    std::vector<btPersistentManifold*> m_manifolds;
+    std::vector<btTypedConstraint*> m_welds;
+};
+
+}  // namespace
+
+void BatchWorld::solveConstraints(btContactSolverInfo& info) {
+    const int n = getNumConstraints();
+    m_sortedConstraints.resize(n);
+    for (int i = 0; i < n; ++i) m_sortedConstraints[i] = m_constraints[i];
+    // Bullet's own sort, so that each island's welds come to the solver in the order they always did
+    // (the order decides which weld of a loaded structure takes the load first).
+    struct ByIsland {
+        bool operator()(const btTypedConstraint* a, const btTypedConstraint* b) const { return IslandOf(a) < IslandOf(b); }
+    };
+    m_sortedConstraints.quickSort(ByIsland());
+    btTypedConstraint** sorted = n ? &m_sortedConstraints[0] : nullptr;
+    IslandSolver solver(*m_constraintSolver, info, getDebugDrawer(), getCollisionWorld()->getDispatcher(), sorted, n);
+    m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(),
+                                     getCollisionWorld()->getDispatcher()->getNumManifolds());
+    m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), &solver);
+    solver.Flush();
+    m_constraintSolver->allSolved(info, getDebugDrawer());
 }
 
 void BatchWorld::RemoveObjects(const std::vector<btCollisionObject*>& objects, bool wake) {

@@ -54,6 +54,11 @@ public:
         if (afterCollisionDetection) afterCollisionDetection();
     }
 
+    /// Solves each island with its own welds, as Bullet's world does, but finds an island's welds in the
+    /// sorted list by a search: Bullet's own island callback scans the whole list from the start for
+    /// every island, islands × welds a step (thousands of lone debris pieces beside thousands of welds).
+    void solveConstraints(btContactSolverInfo& info) override;
+
     /// Takes these collision objects and bodies (all in this world, none twice) out of it. With `wake`,
     /// objects that had a pair with one of them are activated, so nothing hangs in the air.
     void RemoveObjects(const std::vector<btCollisionObject*>& objects, bool wake);
