@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include "platform/physics/PhysicsWorld.h"
@@ -92,6 +93,17 @@ int SphereOverlaps(const btVector3& centre, float radius, const btCollisionShape
     const float d = (mid - centre).length();
     if (d - bound > radius) return 0;
     if (d + bound <= radius) return 1;
+    if (shape->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE) {
+        // A corner inside the sphere settles it without the distance query (most pieces the sphere's
+        // surface cuts through have one).
+        const auto* hull = static_cast<const btConvexHullShape*>(shape);
+        const btVector3 local = pose.invXform(centre);
+        const btVector3& scale = hull->getLocalScaling();
+        const btVector3* points = hull->getUnscaledPoints();
+        const float r2 = radius * radius;
+        for (int i = 0, n = hull->getNumPoints(); i < n; ++i)
+            if ((points[i] * scale - local).length2() <= r2) return 1;
+    }
     const auto* convex = static_cast<const btConvexShape*>(shape);
     btGjkEpaSolver2::sResults res;
     const btScalar dist = btGjkEpaSolver2::SignedDistance(centre, radius, convex, pose, res);
