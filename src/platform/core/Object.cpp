@@ -1,6 +1,7 @@
 #include "platform/core/Object.h"
 
 #include <cassert>
+#include <memory>
 #include <vector>
 
 namespace eng {
@@ -9,13 +10,23 @@ namespace {
 struct Slot {
     Object* object = nullptr;
     std::uint32_t generation = 1;
+    std::uint32_t nextFree = 0;  ///< while free: the next free slot (0 ends the list)
 };
 
-// Slot 0 is never handed out, so a default Handle is always empty.
+// The table grows by fixed blocks that never move: a table kept in one vector doubled whenever the
+// number of live objects reached a new peak, so a long session's memory rose in steps of megabytes
+// (and copied the table each time) for a few thousand more objects. Free slots are chained through
+// the slots themselves. Slot 0 is never handed out, so a default Handle is always empty.
 struct SlotTable {
-    std::vector<Slot> slots{Slot{}};
-    std::vector<std::uint32_t> freeList;
+    static constexpr std::uint32_t kBlockBits = 12;
+    static constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
+    std::vector<std::unique_ptr<Slot[]>> blocks;
+    std::uint32_t size = 1;  // slots handed out at least once, slot 0 included
+    std::uint32_t firstFree = 0;
     std::size_t live = 0;
+
+    SlotTable() { blocks.push_back(std::make_unique<Slot[]>(kBlockSize)); }
+    Slot& operator[](std::uint32_t index) { return blocks[index >> kBlockBits][index & (kBlockSize - 1)]; }
 };
 
 SlotTable& Table() {
@@ -26,16 +37,19 @@ SlotTable& Table() {
 Handle Acquire(Object* object) {
     SlotTable& t = Table();
     std::uint32_t index;
-    if (!t.freeList.empty()) {
-        index = t.freeList.back();
-        t.freeList.pop_back();
+    if (t.firstFree != 0) {
+        index = t.firstFree;
+        t.firstFree = t[index].nextFree;
     } else {
-        index = static_cast<std::uint32_t>(t.slots.size());
-        t.slots.push_back(Slot{});
+        index = t.size++;
+        if ((index >> SlotTable::kBlockBits) >= t.blocks.size())
+            t.blocks.push_back(std::make_unique<Slot[]>(SlotTable::kBlockSize));
     }
-    t.slots[index].object = object;
+    Slot& slot = t[index];
+    slot.object = object;
+    slot.nextFree = 0;
     ++t.live;
-    return Handle{index, t.slots[index].generation};
+    return Handle{index, slot.generation};
 }
 
 }  // namespace
@@ -46,19 +60,20 @@ Object::Object(const Object&) : m_handle(Acquire(this)) {}
 
 Object::~Object() {
     SlotTable& t = Table();
-    Slot& slot = t.slots[m_handle.index];
+    Slot& slot = t[m_handle.index];
     assert(slot.object == this && "engine object table corrupted");
     slot.object = nullptr;
     ++slot.generation;
-    t.freeList.push_back(m_handle.index);
+    slot.nextFree = t.firstFree;
+    t.firstFree = m_handle.index;
     --t.live;
 }
 
 Object* Object::Resolve(Handle handle) {
     if (handle.index == 0) return nullptr;
     SlotTable& t = Table();
-    if (handle.index >= t.slots.size()) return nullptr;
-    const Slot& slot = t.slots[handle.index];
+    if (handle.index >= t.size) return nullptr;
+    const Slot& slot = t[handle.index];
     return slot.generation == handle.generation ? slot.object : nullptr;
 }
 

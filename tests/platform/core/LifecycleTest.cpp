@@ -1,6 +1,7 @@
 // Frame order, activation and removal semantics of the object model.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,33 @@ TEST_F(LifecycleTest, FixedStepsFollowGameTimeAndStopAtTimeScaleZero) {
     world.time.timeScale = 1.0f;
     world.Frame(5.0f);
     EXPECT_NEAR(world.time.unscaledDeltaTime, 1.0f / 3.0f, 1e-6);
+}
+
+// Handles across slot reuse and across the table's growth past many of its blocks: a removed object's
+// handle stays empty whoever takes its slot, and every live object resolves to itself.
+TEST(ObjectTableTest, HandlesStayTrueAcrossReuseAndGrowth) {
+    struct Thing : eng::Object {};
+    const std::size_t before = eng::Object::LiveCount();
+    std::vector<std::unique_ptr<Thing>> things;
+    for (int i = 0; i < 20000; ++i) things.push_back(std::make_unique<Thing>());
+    std::vector<eng::Handle> gone;
+    for (std::size_t i = 0; i < things.size(); i += 2) {
+        gone.push_back(things[i]->handle());
+        things[i].reset();
+    }
+    for (int i = 0; i < 15000; ++i) things.push_back(std::make_unique<Thing>());  // reuses, then grows
+    EXPECT_EQ(eng::Object::LiveCount(), before + 25000);
+    for (const eng::Handle& h : gone) ASSERT_EQ(eng::Object::Resolve(h), nullptr);
+    for (const auto& t : things) {
+        if (t) {
+            ASSERT_EQ(eng::Object::Resolve(t->handle()), t.get());
+        }
+    }
+    eng::Handle beyond = things.back()->handle();
+    beyond.index += 100000;
+    EXPECT_EQ(eng::Object::Resolve(beyond), nullptr) << "a slot never handed out";
+    things.clear();
+    EXPECT_EQ(eng::Object::LiveCount(), before);
 }
 
 }  // namespace
