@@ -167,14 +167,26 @@ TEST(DebrieSet, JoiningPhaseLastsAFifthOfARealSecondAtAnySpeed) {
     }
 }
 
-TEST(DebrieSet, AContactEndShortensTheJoiningPhase) {
+// A played scene with one debris piece in the air and a stone block beside it, a frame run.
+struct PieceBesideStone {
     DestructionWorld w;
-    w.LoadContent();
-    PlayScene(w, 0);
-    DebrieSet* d = PlacedPiece(w, 0, {0.0f, 5.0f, 0.0f});
-    eng::GameObject* other = w.Spawn("blocks/stone", {10.0f, 0.5f, 0.0f});
-    w.world.Frame(kFrame);
-    d->OnCollisionExit(ContactWith(*other, {}));
+    scenesettings* ss = nullptr;
+    DebrieSet* d = nullptr;
+    eng::GameObject* stone = nullptr;
+    PieceBesideStone() {
+        w.LoadContent();
+        ss = PlayScene(w, 0);
+        d = PlacedPiece(w, 0, {0.0f, 5.0f, 0.0f});
+        stone = w.Spawn("blocks/stone", {10.0f, 0.5f, 0.0f});
+        w.world.Frame(kFrame);
+    }
+};
+
+TEST(DebrieSet, AContactEndShortensTheJoiningPhase) {
+    PieceBesideStone p;
+    DestructionWorld& w = p.w;
+    DebrieSet* d = p.d;
+    d->OnCollisionExit(ContactWith(*p.stone, {}));
     w.world.RunFrames(4, kFrame);
     EXPECT_TRUE(d->cancolid);
     // 0.1 s of real time after the contact ended, well before the 0.2 s from the start.
@@ -185,14 +197,12 @@ TEST(DebrieSet, AContactEndShortensTheJoiningPhase) {
 // Contacts keep ending while the game stands still (pieces dissolving, a pile shifting): the piece
 // keeps one pending end of its joining phase, not one per contact, and its copies schedule their own.
 TEST(DebrieSet, ContactsEndingWhilePausedQueueOneEndOfTheJoiningPhase) {
-    DestructionWorld w;
-    w.LoadContent();
-    scenesettings* ss = PlayScene(w, 0);
-    DebrieSet* d = PlacedPiece(w, 0, {0.0f, 5.0f, 0.0f});
-    eng::GameObject* other = w.Spawn("blocks/stone", {10.0f, 0.5f, 0.0f});
-    w.world.Frame(kFrame);
+    PieceBesideStone p;
+    DestructionWorld& w = p.w;
+    DebrieSet* d = p.d;
+    eng::GameObject* other = p.stone;
     scenesettings::rate = 0.0f;
-    ss->SetSpeed();
+    p.ss->SetSpeed();
     w.world.Frame(kFrame);
     const std::size_t before = w.world.PendingInvokeCount();
     for (int i = 0; i < 2000; ++i) d->OnCollisionExit(ContactWith(*other, {}));
@@ -209,14 +219,11 @@ TEST(DebrieSet, ContactsEndingWhilePausedQueueOneEndOfTheJoiningPhase) {
 }
 
 TEST(DebrieSet, InTheJoiningPhaseWithCollapsesOffThePieceLosesItsBody) {
-    DestructionWorld w;
-    w.LoadContent();
-    scenesettings* ss = PlayScene(w, 0);
-    DebrieSet* d = PlacedPiece(w, 0, {0.0f, 5.0f, 0.0f});
-    eng::GameObject* other = w.Spawn("blocks/stone", {10.0f, 0.5f, 0.0f});
-    w.world.Frame(kFrame);
-    ss->Collapses = false;
-    d->OnCollisionEnter(ContactWith(*other, {}));
+    PieceBesideStone p;
+    DestructionWorld& w = p.w;
+    DebrieSet* d = p.d;
+    p.ss->Collapses = false;
+    d->OnCollisionEnter(ContactWith(*p.stone, {}));
     w.world.Frame(kFrame);
     EXPECT_EQ(d->gameObject().GetComponent<eng::Rigidbody>(), nullptr);
     EXPECT_TRUE(Joints(d->gameObject()).empty());
@@ -225,13 +232,10 @@ TEST(DebrieSet, InTheJoiningPhaseWithCollapsesOffThePieceLosesItsBody) {
 // ---- settled --------------------------------------------------------------------------------------
 
 TEST(DebrieSet, ASettledPieceLosesOneJointPerGroundContact) {
-    DestructionWorld w;
-    w.LoadContent();
-    PlayScene(w, 0);
-    DebrieSet* d = PlacedPiece(w, 0, {0.0f, 5.0f, 0.0f});
-    eng::GameObject* block = w.Spawn("blocks/stone", {10.0f, 0.5f, 0.0f});
-    w.world.Frame(kFrame);
-    for (int i = 0; i < 3; ++i) d->OnCollisionEnter(ContactWith(*block, {}));
+    PieceBesideStone p;
+    DestructionWorld& w = p.w;
+    DebrieSet* d = p.d;
+    for (int i = 0; i < 3; ++i) d->OnCollisionEnter(ContactWith(*p.stone, {}));
     w.world.RunFrames(20, kFrame);
     ASSERT_FALSE(d->cancolid);
     eng::GameObject* ground = w.world.scene().FindWithTag("Finish");
