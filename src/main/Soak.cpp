@@ -20,6 +20,7 @@
 #include "explosives/SLite.h"
 #include "menus/PauseMenu.h"
 #include "platform/app/DebugLog.h"
+#include "platform/core/Object.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/GlyphAtlas.h"
@@ -133,6 +134,7 @@ int RunSoak(GameApp& app, double minutes) {
 
     double rssStart = -1, rssEnd = 0;  // MB after a map load
     double heapStart = -1;
+    long long peakStart = -1;  // the most engine objects live at once, at the first reading
     int bodiesMax = 0, debrisMax = 0, budget = 0, nonFinite = 0, outside = 0;
     long long frames = 0, actions = 0, reloads = 0;
     bool paused = false;
@@ -190,6 +192,7 @@ int RunSoak(GameApp& app, double minutes) {
                 if (rssStart < 0 && elapsed() >= warmUp) {
                     rssStart = TrimmedResidentMb(world);
                     heapStart = HeapInUseMb();
+                    peakStart = static_cast<long long>(eng::Object::PeakCount());
                 }
             }
         }
@@ -203,8 +206,9 @@ int RunSoak(GameApp& app, double minutes) {
             nonFinite += s.nonFinite;
             outside += s.outside;
             spdlog::info("soak: {:.1f} min, rss {:.1f} MB, heap in use {:.1f} MB, bodies {}, debris {} of {}, "
-                         "frames {}, actions {}",
-                         elapsed() / 60.0, rss, HeapInUseMb(), s.bodies, s.debris, s.budget, frames, actions);
+                         "engine objects {} (peak {}), frames {}, actions {}",
+                         elapsed() / 60.0, rss, HeapInUseMb(), s.bodies, s.debris, s.budget, eng::Object::LiveCount(),
+                         eng::Object::PeakCount(), frames, actions);
         }
     }
     const Sample last = Look(world);
@@ -232,8 +236,10 @@ int RunSoak(GameApp& app, double minutes) {
                 "non-finite %d, errors %d\n",
                 minutes, rssStart, rssEnd, growth, bodiesMax, debrisMax, budget, nonFinite, errors);
     std::fflush(stdout);
-    spdlog::info("soak: {} frames, {} actions, {} map reloads; heap in use {:.1f} -> {:.1f} MB", frames,
-                 actions, reloads, heapStart < 0 ? HeapInUseMb() : heapStart, HeapInUseMb());
+    spdlog::info("soak: {} frames, {} actions, {} map reloads; heap in use {:.1f} -> {:.1f} MB; engine objects at most {} "
+                 "at once ({} at the first reading)",
+                 frames, actions, reloads, heapStart < 0 ? HeapInUseMb() : heapStart, HeapInUseMb(),
+                 eng::Object::PeakCount(), peakStart < 0 ? eng::Object::PeakCount() : static_cast<std::size_t>(peakStart));
     bool failed = false;
     // A soak of a minute or less is all warm-up: its growth is shown, not judged.
     if (memoryChecked && minutes > 1.0 && growth > 5.0) {

@@ -24,6 +24,7 @@ struct SlotTable {
     std::uint32_t size = 1;  // slots handed out at least once, slot 0 included
     std::uint32_t firstFree = 0;
     std::size_t live = 0;
+    std::size_t peak = 0;
 
     SlotTable() { blocks.push_back(std::make_unique<Slot[]>(kBlockSize)); }
     Slot& operator[](std::uint32_t index) { return blocks[index >> kBlockBits][index & (kBlockSize - 1)]; }
@@ -48,7 +49,7 @@ Handle Acquire(Object* object) {
     Slot& slot = t[index];
     slot.object = object;
     slot.nextFree = 0;
-    ++t.live;
+    if (++t.live > t.peak) t.peak = t.live;
     return Handle{index, slot.generation};
 }
 
@@ -78,5 +79,7 @@ Object* Object::Resolve(Handle handle) {
 }
 
 std::size_t Object::LiveCount() { return Table().live; }
+
+std::size_t Object::PeakCount() { return Table().peak; }
 
 }  // namespace eng

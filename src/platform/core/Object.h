@@ -27,6 +27,8 @@ public:
     static Object* Resolve(Handle handle);
     /// Number of live engine objects in the process (for leak checks in tests).
     static std::size_t LiveCount();
+    /// The most engine objects ever live at once: the handle table keeps a slot for each.
+    static std::size_t PeakCount();
 
 private:
     Handle m_handle;
