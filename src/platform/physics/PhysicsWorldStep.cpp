@@ -428,6 +428,11 @@ void PhysicsWorld::Unrest(BodyRecord& first) {
 constexpr float kRestDepth = 0.005f;
 constexpr float kDeepPatience = 4.0f;
 
+// Not in a deep contact in this rest pass, or wedged in it for long enough that it may rest anyway.
+static bool Unwedged(const BodyRecord& b, std::uint32_t stamp, float restDelay) {
+    return b.deepStamp != stamp || b.stillTime >= kDeepPatience * restDelay;
+}
+
 void PhysicsWorld::RestPass(float h) {
     if (!(m_settings.restDelay > 0.0f)) return;
     if (++m_restStamp == 0) m_restStamp = 1;
@@ -524,18 +529,17 @@ void PhysicsWorld::RestPass(float h) {
     // Welded bodies rest together: a welded body rests only with the whole group it is welded into
     // (through any number of welds), once every body of the group holds still, as an island of welds
     // would fall asleep. Resting part of a structure would hang the rest of it on fixed blocks.
-    auto unwedged = [&](const BodyRecord* o) {
-        return o->deepStamp != stamp || o->stillTime >= kDeepPatience * m_settings.restDelay;
-    };
     auto stillEnough = [&](const BodyRecord* o) {
         if (o->resting) return true;
         if (!o->inWorld || o->faulted || o->nested) return false;
         if (!o->body->isActive()) return true;
-        return o->stillTime >= m_settings.restDelay && o->awakeSupport != stamp && unwedged(o);
+        return o->stillTime >= m_settings.restDelay && o->awakeSupport != stamp &&
+               Unwedged(*o, stamp, m_settings.restDelay);
     };
     thread_local std::vector<BodyRecord*> group, open;
     for (BodyRecord* b : m_bodies) {
-        if (b->resting || b->stillTime < m_settings.restDelay || b->awakeSupport == stamp || !unwedged(b) ||
+        if (b->resting || b->stillTime < m_settings.restDelay || b->awakeSupport == stamp ||
+            !Unwedged(*b, stamp, m_settings.restDelay) ||
             !b->inWorld || b->faulted || b->kinematic || b->nested || !b->body->isActive())
             continue;
         if (b->joints.empty()) {
@@ -600,8 +604,7 @@ void PhysicsWorld::RestStacks(std::uint32_t stamp,
         else if (!b->body->isActive())
             still = true;
         else
-            still = b->stillTime >= m_settings.restDelay &&
-                    (b->deepStamp != stamp || b->stillTime >= kDeepPatience * m_settings.restDelay) &&
+            still = b->stillTime >= m_settings.restDelay && Unwedged(*b, stamp, m_settings.restDelay) &&
                     (!b->joints.empty() || (b->pointsStamp == stamp && b->contactPoints >= 3));
         if (!still) {
             blocked[b->slot] = 1;
