@@ -206,9 +206,9 @@ int RunSoak(GameApp& app, double minutes) {
             nonFinite += s.nonFinite;
             outside += s.outside;
             spdlog::info("soak: {:.1f} min, rss {:.1f} MB, heap in use {:.1f} MB, bodies {}, debris {} of {}, "
-                         "engine objects {} (peak {}), frames {}, actions {}",
+                         "engine objects {} (peak {}, table blocks {}), frames {}, actions {}",
                          elapsed() / 60.0, rss, HeapInUseMb(), s.bodies, s.debris, s.budget, eng::Object::LiveCount(),
-                         eng::Object::PeakCount(), frames, actions);
+                         eng::Object::PeakCount(), eng::Object::TableBlocks(), frames, actions);
         }
     }
     const Sample last = Look(world);

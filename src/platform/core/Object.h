@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace eng {
@@ -29,6 +30,11 @@ public:
     static std::size_t LiveCount();
     /// The most engine objects ever live at once: the handle table keeps a slot for each.
     static std::size_t PeakCount();
+    /// Hands back the memory of every block of the table whose objects are all gone (handles into
+    /// them stay empty); returns how many blocks went. Cheap enough for every map load.
+    static std::size_t ReleaseEmptyBlocks();
+    /// Blocks of the handle table in memory (4,096 slots each).
+    static std::size_t TableBlocks();
 
 private:
     Handle m_handle;

@@ -359,6 +359,9 @@ bool World::LoadSceneNow(int buildIndex, std::string* error) {
     std::unique_ptr<Scene> old = std::move(m_scene);
     m_scene = std::move(next);
     old.reset();
+    // The old map's objects have just gone: the handle table's blocks they alone used go back, so
+    // the moment both maps were live does not stay as memory.
+    Object::ReleaseEmptyBlocks();
     for (auto& s : m_systems) s->SceneCleared(*this);
     m_scene->EndBatch();
     for (auto& s : m_systems) s->SceneLoaded(*this);

@@ -1,6 +1,7 @@
 // Frame order, activation and removal semantics of the object model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +207,46 @@ TEST(ObjectTableTest, HandlesStayTrueAcrossReuseAndGrowth) {
     EXPECT_EQ(eng::Object::Resolve(beyond), nullptr) << "a slot never handed out";
     things.clear();
     EXPECT_EQ(eng::Object::LiveCount(), before);
+}
+
+// A map load hands back the blocks that only the old map used; handles into them must stay empty
+// when the blocks are taken again for new objects, and the objects still live must not move.
+TEST(ObjectTableTest, HandedBackBlocksKeepOldHandlesEmpty) {
+    struct Thing : eng::Object {};
+    eng::Object::ReleaseEmptyBlocks();
+    const std::size_t blocksBefore = eng::Object::TableBlocks();
+    ASSERT_GE(blocksBefore, 1u);
+    std::vector<std::unique_ptr<Thing>> keep;
+    std::vector<std::unique_ptr<Thing>> old;
+    for (int i = 0; i < 6000; ++i) keep.push_back(std::make_unique<Thing>());
+    for (int i = 0; i < 30000; ++i) old.push_back(std::make_unique<Thing>());  // an old map, seven blocks and more
+    for (int i = 0; i < 6000; ++i) keep.push_back(std::make_unique<Thing>());  // beyond it: the table's tail
+    std::vector<eng::Handle> gone;
+    for (const auto& t : old) gone.push_back(t->handle());
+    old.clear();
+    const std::size_t held = eng::Object::TableBlocks();
+    const std::size_t released = eng::Object::ReleaseEmptyBlocks();
+    EXPECT_GE(released, 6u) << "the old map's whole blocks go back";
+    EXPECT_EQ(eng::Object::TableBlocks(), held - released);
+    for (const eng::Handle& h : gone) ASSERT_EQ(eng::Object::Resolve(h), nullptr);
+    for (const auto& t : keep) ASSERT_EQ(eng::Object::Resolve(t->handle()), t.get());
+
+    // New objects fill the lowest blocks first, handed-back ones included.
+    std::vector<std::unique_ptr<Thing>> next;
+    for (int i = 0; i < 40000; ++i) next.push_back(std::make_unique<Thing>());
+    for (const eng::Handle& h : gone) ASSERT_EQ(eng::Object::Resolve(h), nullptr) << "slot " << h.index;
+    std::vector<std::uint32_t> indices;
+    for (const auto& t : next) {
+        ASSERT_EQ(eng::Object::Resolve(t->handle()), t.get());
+        indices.push_back(t->handle().index);
+    }
+    for (const auto& t : keep) ASSERT_EQ(eng::Object::Resolve(t->handle()), t.get());
+    std::sort(indices.begin(), indices.end());
+    EXPECT_EQ(std::adjacent_find(indices.begin(), indices.end()), indices.end()) << "a slot handed out twice";
+    next.clear();
+    keep.clear();
+    eng::Object::ReleaseEmptyBlocks();
+    EXPECT_LE(eng::Object::TableBlocks(), blocksBefore + 2);
 }
 
 }  // namespace
