@@ -48,6 +48,43 @@ int CacheKey(std::uint32_t a, std::uint32_t b) {
 
 void DropEdgeContacts(btManifoldArray& manifolds);
 
+// Whether the bounding boxes of two objects' shapes, each in its object's frame and both grown by
+// `grow`, are apart (separating-axis test over the boxes' 15 axes). Broadphase boxes are aligned
+// with the world and grow with rotation, so in a pile most pairs they give are not touching; this
+// test tells so for a fraction of what the narrow phase costs.
+bool BoxesApart(const btCollisionObject& a, const btCollisionObject& b, btScalar grow) {
+    btVector3 loA, hiA, loB, hiB;
+    a.getCollisionShape()->getAabb(btTransform::getIdentity(), loA, hiA);
+    b.getCollisionShape()->getAabb(btTransform::getIdentity(), loB, hiB);
+    const btTransform& ta = a.getWorldTransform();
+    const btTransform& tb = b.getWorldTransform();
+    const btVector3 ha = (hiA - loA) * btScalar(0.5) + btVector3(grow, grow, grow);
+    const btVector3 hb = (hiB - loB) * btScalar(0.5) + btVector3(grow, grow, grow);
+    // B's box in A's box frame: rotation r (columns are B's axes) and centre t.
+    const btMatrix3x3 r = ta.getBasis().transposeTimes(tb.getBasis());
+    const btVector3 t = ta.getBasis().transpose() * (tb(btScalar(0.5) * (loB + hiB)) - ta(btScalar(0.5) * (loA + hiA)));
+    btMatrix3x3 ar;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) ar[i][j] = std::abs(r[i][j]) + btScalar(1e-6);
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(t[i]) > ha[i] + hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2]) return true;
+    for (int j = 0; j < 3; ++j) {
+        const btScalar d = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+        if (std::abs(d) > ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j] + hb[j]) return true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const btScalar d = t[i2] * r[i1][j] - t[i1] * r[i2][j];
+            const btScalar ra = ha[i1] * ar[i2][j] + ha[i2] * ar[i1][j];
+            const btScalar rb = hb[j1] * ar[i][j2] + hb[j2] * ar[i][j1];
+            if (std::abs(d) > ra + rb) return true;
+        }
+    }
+    return false;
+}
+
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
@@ -88,6 +125,17 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
                 m->refreshContactPoints(m->getBody0()->getWorldTransform(), m->getBody1()->getWorldTransform());
         }
         return;
+    }
+    if (!pair.m_algorithm) {
+        // Apart at the last look (no contact points kept): still apart when even the boxes around
+        // the two shapes, grown by more than any distance at which contact points are made, do
+        // not meet.
+        const btScalar grow = gContactBreakingThreshold + o0->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold) +
+                              o1->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold);
+        if (BoxesApart(*o0, *o1, grow)) {
+            pair.m_internalTmpValue = key;
+            return;
+        }
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
     pair.m_internalTmpValue = 0;

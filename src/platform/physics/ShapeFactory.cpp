@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <LinearMath/btConvexHullComputer.h>
 
@@ -43,6 +45,49 @@ std::vector<Vec3> HullTriangles(const btConvexHullComputer& hull) {
     return tri;
 }
 
+// A hull's faces and edges, which let Bullet find a whole contact patch between two hulls in one step
+// (clipping one against the other) rather than one point per step from GJK: piles of pieces then stop
+// jittering and come to rest. Made once per recipe and shared by every hull made from it.
+using SharedFaces = std::shared_ptr<const btConvexPolyhedron>;
+
+SharedFaces MakeFaces(const std::vector<btVector3>& points) {
+    // Bullet keeps a hull's faces in a member only the shape classes reach: make them on a scratch
+    // hull and take them over.
+    struct Scratch : btConvexHullShape {
+        using btConvexHullShape::btConvexHullShape;
+        btConvexPolyhedron* Take() {
+            if (!initializePolyhedralFeatures()) return nullptr;
+            btConvexPolyhedron* faces = m_polyhedron;
+            m_polyhedron = nullptr;
+            return faces;
+        }
+    };
+    Scratch scratch(&points[0].x(), static_cast<int>(points.size()), sizeof(btVector3));
+    btConvexPolyhedron* faces = scratch.Take();
+    if (!faces) return nullptr;
+    return SharedFaces(faces, [](const btConvexPolyhedron* f) {
+        f->~btConvexPolyhedron();
+        btAlignedFree(const_cast<btConvexPolyhedron*>(f));
+    });
+}
+
+// A hull shape whose faces are shared with the other hulls of its recipe.
+class FacedHull final : public btConvexHullShape {
+public:
+    FacedHull(const std::vector<btVector3>& points, SharedFaces faces)
+        : btConvexHullShape(&points[0].x(), static_cast<int>(points.size()), sizeof(btVector3)),
+          m_faces(std::move(faces)) {
+        m_polyhedron = const_cast<btConvexPolyhedron*>(m_faces.get());
+    }
+    ~FacedHull() override { m_polyhedron = nullptr; }  // the shared faces are not the base's to free
+    // The shared faces are never rebuilt or overwritten through one of their users.
+    bool initializePolyhedralFeatures(int) override { return m_polyhedron != nullptr; }
+    void setPolyhedralFeatures(btConvexPolyhedron&) override {}
+
+private:
+    SharedFaces m_faces;
+};
+
 // What a hull shape is made from: its points (shrunk by the margin), margin, frame and mass.
 struct HullRecipe {
     std::vector<Vec3> source;  ///< the collider's points it was made from
@@ -52,6 +97,7 @@ struct HullRecipe {
     float margin = 0.001f;
     btTransform shapeInLeaf = btTransform::getIdentity();
     MassProperties props;
+    SharedFaces faces;
 };
 
 bool MakeHull(const ConvexCollider& c, Vec3 scale, bool principal, HullRecipe& out, std::string& error) {
@@ -107,6 +153,7 @@ bool MakeHull(const ConvexCollider& c, Vec3 scale, bool principal, HullRecipe& o
     }
     out.shapeInLeaf = ToBt(origin, frame);
     out.props = props;
+    out.faces = MakeFaces(out.points);
     return true;
 }
 
@@ -144,7 +191,9 @@ bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& o
         found = cache.insert_or_assign(key, std::move(recipe)).first;
     }
     const HullRecipe& r = found->second;
-    auto* hull = new btConvexHullShape(&r.points[0].x(), static_cast<int>(r.points.size()), sizeof(btVector3));
+    btConvexHullShape* hull = r.faces ? new FacedHull(r.points, r.faces)
+                                      : new btConvexHullShape(&r.points[0].x(), static_cast<int>(r.points.size()),
+                                                              sizeof(btVector3));
     hull->setMargin(r.margin);
     out.shape = hull;
     out.shapeInLeaf = r.shapeInLeaf;
