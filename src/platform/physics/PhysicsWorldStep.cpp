@@ -48,16 +48,25 @@ int CacheKey(std::uint32_t a, std::uint32_t b) {
 
 void DropEdgeContacts(btManifoldArray& manifolds);
 
-// Whether the bounding boxes of two objects' shapes, each in its object's frame and both grown by
-// `grow`, are apart (separating-axis test over the boxes' 15 axes). Broadphase boxes are aligned
-// with the world and grow with rotation, so in a pile most pairs they give are not touching; this
-// test tells so for a fraction of what the narrow phase costs.
-bool BoxesApart(const btCollisionObject& a, const btCollisionObject& b, btScalar grow) {
+// Whether two objects' shapes are too far apart for the narrow phase to make a contact point: the
+// boxes around the shapes, each in its object's frame and grown by more than the distance at which
+// contact points are made, do not meet (separating-axis test over the boxes' 15 axes). Broadphase
+// boxes are aligned with the world and grow with rotation, so in a pile most pairs they give are not
+// touching; this test tells so for a fraction of what the narrow phase costs.
+bool BoxesApart(const btCollisionObject& a, const btCollisionObject& b) {
     btVector3 loA, hiA, loB, hiB;
     a.getCollisionShape()->getAabb(btTransform::getIdentity(), loA, hiA);
     b.getCollisionShape()->getAabb(btTransform::getIdentity(), loB, hiB);
     const btTransform& ta = a.getWorldTransform();
     const btTransform& tb = b.getWorldTransform();
+    // Bullet makes points up to a distance of the global threshold, or (its default) the threshold
+    // times the smaller shape's angular motion disc: bounding-sphere radius plus the sphere's offset,
+    // which it takes from these same boxes.
+    auto disc = [](const btVector3& lo, const btVector3& hi) {
+        return btScalar(0.5) * ((hi - lo).length() + (hi + lo).length());
+    };
+    const btScalar reach = gContactBreakingThreshold * std::max(btScalar(1), std::min(disc(loA, hiA), disc(loB, hiB)));
+    const btScalar grow = btScalar(0.5) * reach + btScalar(1e-3);
     const btVector3 ha = (hiA - loA) * btScalar(0.5) + btVector3(grow, grow, grow);
     const btVector3 hb = (hiB - loB) * btScalar(0.5) + btVector3(grow, grow, grow);
     // B's box in A's box frame: rotation r (columns are B's axes) and centre t.
@@ -127,12 +136,8 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
         return;
     }
     if (!pair.m_algorithm) {
-        // Apart at the last look (no contact points kept): still apart when even the boxes around
-        // the two shapes, grown by more than any distance at which contact points are made, do
-        // not meet.
-        const btScalar grow = gContactBreakingThreshold + o0->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold) +
-                              o1->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold);
-        if (BoxesApart(*o0, *o1, grow)) {
+        // Apart at the last look (no contact points kept), and still too far apart for any.
+        if (BoxesApart(*o0, *o1)) {
             pair.m_internalTmpValue = key;
             return;
         }
