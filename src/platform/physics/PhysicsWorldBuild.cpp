@@ -75,12 +75,14 @@ void PhysicsWorld::BuildBody(BodyRecord& b) {
     for (ColliderRecord* c : b.solids) {
         const Transform& ct = c->comp->transform();
         const Vec3 scale = ShapeFactory::ClampScale(ct.lossyScale());
+        // A piece shrinking away is remade at every step of its scale: no faces for those shapes.
+        const bool rescaled = c->shape && c->scale != scale;
         RememberInputs(*c, scale);
         c->chain = ChainVersionBelow(ct, &t);
         c->shapeDirty = false;
         Part part{c, {}, {}};
         std::string error;
-        if (!ShapeFactory::Build(*c->comp, scale, single, part.leaf, error)) {
+        if (!ShapeFactory::Build(*c->comp, scale, single, part.leaf, error, !rescaled)) {
             if (!c->failed) spdlog::warn("physics: collider on '{}' ignored: {}", c->comp->gameObject().name, error);
             c->failed = true;
             continue;

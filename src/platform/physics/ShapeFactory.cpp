@@ -153,7 +153,6 @@ bool MakeHull(const ConvexCollider& c, Vec3 scale, bool principal, HullRecipe& o
     }
     out.shapeInLeaf = ToBt(origin, frame);
     out.props = props;
-    out.faces = MakeFaces(out.points);
     return true;
 }
 
@@ -162,7 +161,7 @@ std::unordered_map<std::uint64_t, HullRecipe>& HullCache() {
     return cache;
 }
 
-bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& out, std::string& error) {
+bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& out, std::string& error, bool faces) {
     if (c.points.empty()) {
         error = "a convex collider needs points";
         return false;
@@ -190,7 +189,8 @@ bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& o
         if (cache.size() >= 4096) cache.clear();
         found = cache.insert_or_assign(key, std::move(recipe)).first;
     }
-    const HullRecipe& r = found->second;
+    HullRecipe& r = found->second;
+    if (faces && !r.faces) r.faces = MakeFaces(r.points);
     btConvexHullShape* hull = r.faces ? new FacedHull(r.points, r.faces)
                                       : new btConvexHullShape(&r.points[0].x(), static_cast<int>(r.points.size()),
                                                               sizeof(btVector3));
@@ -215,7 +215,8 @@ Vec3 ShapeFactory::ClampScale(Vec3 s) {
     return Vec3(one(s.x), one(s.y), one(s.z));
 }
 
-bool ShapeFactory::Build(const Collider& collider, Vec3 scale, bool principal, LeafShape& out, std::string& error) {
+bool ShapeFactory::Build(const Collider& collider, Vec3 scale, bool principal, LeafShape& out, std::string& error,
+                         bool faces) {
     out = LeafShape{};
     switch (collider.kind()) {
         case Collider::Kind::Box: {
@@ -243,7 +244,7 @@ bool ShapeFactory::Build(const Collider& collider, Vec3 scale, bool principal, L
             return true;
         }
         case Collider::Kind::Convex:
-            return BuildHull(static_cast<const ConvexCollider&>(collider), scale, principal, out, error);
+            return BuildHull(static_cast<const ConvexCollider&>(collider), scale, principal, out, error, faces);
     }
     error = "unknown collider kind";
     return false;

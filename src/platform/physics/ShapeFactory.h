@@ -36,8 +36,11 @@ public:
     static Vec3 ClampScale(Vec3 scale);
     /// Builds the shape of `collider` at world scale `scale`. With `principal`, a hull is expressed in
     /// its principal frame (centre of mass at the origin), so it can serve as a body's only shape.
-    /// False (with the reason) when the collider's data cannot make a shape.
-    static bool Build(const Collider& collider, Vec3 scale, bool principal, LeafShape& out, std::string& error);
+    /// False (with the reason) when the collider's data cannot make a shape. Hulls get faces (whole
+    /// contact patches against other hulls) unless `faces` is false: a shape remade for each step of
+    /// a changing scale is not worth them.
+    static bool Build(const Collider& collider, Vec3 scale, bool principal, LeafShape& out, std::string& error,
+                      bool faces = true);
     /// Forgets the remembered hull work (up to a few megabytes: a dissolving piece leaves an entry for
     /// every scale it passes through). Called when a scene's physics starts afresh.
     static void ForgetHulls();
