@@ -38,7 +38,10 @@ struct SlotTable {
     std::size_t live = 0;
     std::size_t peak = 0;
 
-    SlotTable() { blocks.emplace_back(); }
+    SlotTable() {
+        blocks.emplace_back();
+        Fill(0);
+    }
     Slot& operator[](std::uint32_t index) { return blocks[index >> kBlockBits].slots[index & (kBlockSize - 1)]; }
 
     // Gives a new or handed-back block its slots, all free, chained lowest first.
@@ -58,11 +61,7 @@ struct SlotTable {
 };
 
 SlotTable& Table() {
-    static SlotTable table = [] {
-        SlotTable t;
-        t.Fill(0);
-        return t;
-    }();
+    static SlotTable table;
     return table;
 }
 

@@ -28,7 +28,7 @@ public:
     static Object* Resolve(Handle handle);
     /// Number of live engine objects in the process (for leak checks in tests).
     static std::size_t LiveCount();
-    /// The most engine objects ever live at once: the handle table keeps a slot for each.
+    /// The most engine objects ever live at once.
     static std::size_t PeakCount();
     /// Hands back the memory of every block of the table whose objects are all gone (handles into
     /// them stay empty); returns how many blocks went. Cheap enough for every map load.
