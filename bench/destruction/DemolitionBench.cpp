@@ -257,15 +257,18 @@ Result RunDemolition(int budget, bool autoLimit) {
     eng::PrefStore prefs("");
     eng::MemoryRemoteSettings remote;
     eng::World world;
+    // DEMOLITION_SEED=n runs the same demolition with other random draws (block strengths, weld limits),
+    // to see how much a figure owes to one run's chance.
+    if (const char* seed = std::getenv("DEMOLITION_SEED")) world.random.Seed(std::strtoull(seed, nullptr, 10));
     eng::ContentStore content(world);
     world.SetService<eng::PrefStore>(&prefs);
     world.SetService<eng::RemoteSettings>(&remote);
     world.SetService<eng::ContentStore>(&content);
     eng::PhysicsSettings settings;
-    // DEMOLITION_REST="delay,distance" tries other rest settings; a delay of 0 leaves resting to
-    // Bullet's islands alone.
+    // DEMOLITION_REST="delay,distance[,creep]" tries other rest settings; a delay of 0 leaves resting
+    // to Bullet's islands alone, a creep time of 0 makes every body keep within the rest distance.
     if (const char* rest = std::getenv("DEMOLITION_REST"))
-        std::sscanf(rest, "%f,%f", &settings.restDelay, &settings.restDistance);
+        std::sscanf(rest, "%f,%f,%f", &settings.restDelay, &settings.restDistance, &settings.restCreepTime);
     auto& physics = world.AddSystem<TimedPhysics>(settings);
     content.AddRoot(RUBBLE_SOURCE_DIR "/assets");
     content.AddRoot(RUBBLE_BINARY_DIR "/generated");
@@ -309,6 +312,8 @@ Result RunDemolition(int budget, bool autoLimit) {
     const double end = world.time.time + kGameSeconds;
     scenesettings* ss = scenesettings::SS.Get();
     const bool trace = std::getenv("DEMOLITION_TRACE") != nullptr;  // a line per sample on stderr
+    // DEMOLITION_NO_BARE leaves out the bare-Bullet copies (a run in a fifth of the time; overhead 0).
+    const bool bareCopies = std::getenv("DEMOLITION_NO_BARE") == nullptr;
     while (world.time.time < end) {
         const auto t0 = Clock::now();
         world.Frame(real);
@@ -317,7 +322,7 @@ Result RunDemolition(int budget, bool autoLimit) {
         awake.push_back(physics.awakeBodyCount());
         r.peakRegistered = std::max(r.peakRegistered, static_cast<int>(ss->debrisList.size()));
         r.lowestLive = std::min(r.lowestLive, ss->DebrisBudget());
-        if (world.time.time >= nextSample) {
+        if (bareCopies && world.time.time >= nextSample) {
             nextSample += kSampleEvery;
             // The engine's step at this moment: the median of the last ten.
             const std::size_t n = physics.stepMs.size();

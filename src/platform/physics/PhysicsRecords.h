@@ -115,6 +115,7 @@ struct BodyRecord : ProxyInfo {
     /// Resting on its own inside an awake island: simulated as a fixed object (mass zero) and asleep.
     bool resting = false;
     float stillTime = 0.0f;  ///< simulated time it has held still on its own
+    float slowTime = 0.0f;   ///< simulated time it has been slower than the wake speed
     btTransform restAnchor = btTransform::getIdentity();  ///< where it has held still since
     std::uint32_t awakeSupport = 0;  ///< rest pass in which it lay on a simulated body
     std::uint32_t pointsStamp = 0;   ///< rest pass that counted its contact points

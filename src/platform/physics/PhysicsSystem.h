@@ -43,6 +43,10 @@ struct PhysicsSettings {
     float restDistance = 0.02f;
     /// A resting body wakes when a body touching it moves faster than this at the contact.
     float restWakeSpeed = 0.3f;
+    /// A body slower than the wake speed for this long (seconds of simulated time) while lying on at
+    /// least three contact points holds still for resting even when it creeps or rocks; a free or
+    /// hanging body (a tower starting to tip) must still keep within the rest distance. 0 turns it off.
+    float restCreepTime = 0.2f;
 };
 
 /// The physics of a World: owns the Bullet world, mirrors the scene's Rigidbody, Collider and

@@ -560,22 +560,32 @@ void PhysicsWorld::RestPass(float h) {
     // (a contact and a weld fighting, a rocking corner) holds still as much as one at rest, while one
     // that creeps does not. Fast bodies never count (an apex of a throw).
     const float fast2 = m_settings.restWakeSpeed * m_settings.restWakeSpeed;
+    const float creep = m_settings.restCreepTime;
     for (BodyRecord* b : m_bodies) {
         if (b->resting || !b->inWorld || b->faulted || b->kinematic || b->nested) continue;
         btRigidBody* body = b->body;
         const btTransform& pose = body->getWorldTransform();
         if (!body->isActive() || body->getLinearVelocity().length2() > fast2) {
-            b->stillTime = 0.0f;
+            b->stillTime = b->slowTime = 0.0f;
             b->restAnchor = pose;
             continue;
         }
+        b->slowTime += h;
         const float moved = (pose.getOrigin() - b->restAnchor.getOrigin()).length();
         const btMatrix3x3 d = pose.getBasis() * b->restAnchor.getBasis().transpose();
         const float turned = std::sqrt(std::max(0.0f, 3.0f - (d[0][0] + d[1][1] + d[2][2])));
         if (moved + turned * b->snapRadius > m_settings.restDistance) {
-            b->stillTime = 0.0f;
             b->restAnchor = pose;
-            continue;
+            // A body lying on something that has stayed slow long enough creeps or rocks in place (a
+            // weld and a contact fighting, a piece nudged by its simulated neighbours): it holds still
+            // for resting, or a few such pieces keep a whole settled pile simulated, each waiting on
+            // the others. A free or hanging body must still hold its place.
+            const bool creeping = creep > 0.0f && b->slowTime >= creep && b->pointsStamp == stamp &&
+                                  b->contactPoints >= 3;
+            if (!creeping) {
+                b->stillTime = 0.0f;
+                continue;
+            }
         }
         b->stillTime += h;
     }

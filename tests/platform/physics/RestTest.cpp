@@ -287,6 +287,52 @@ TEST_F(RestTest, ABodyWedgedInADeepOverlapRestsOnceItHasHeldStillLongEnough) {
     EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.01f) << "where it was squeezed";
 }
 
+// A body that keeps moving slowly while it lies on something (a piece nudged by its awake neighbours, a
+// weld and a contact fighting) rests once it has been slow for a while, though it never keeps within
+// the rest distance; moving as slowly with nothing under it, it stays simulated.
+TEST_F(RestTest, ASlowCreepingBodyRestsOnlyWhileLyingOnSomething) {
+    Ground();
+    struct Case {
+        const char* name;
+        float x, y;
+        bool lying;
+    };
+    const Case cases[] = {{"creeping on the ground", 0.0f, 0.5f, true}, {"drifting in the air", 20.0f, 5.0f, false}};
+    std::vector<eng::GameObject*> crates;
+    for (const Case& c : cases) {
+        eng::GameObject* crate = Box(c.name, {c.x, c.y, 0.0f});
+        Body(crate)->useGravity = c.lying;
+        crates.push_back(crate);
+    }
+    // Driven at 0.25 m/s, below the wake speed: on the ground friction slows it to about 0.2 m/s in each
+    // step, some 9 cm every rest delay. For the first second it is driven whatever it does (which
+    // wakes it), then only while it is awake.
+    for (int i = 0; i < static_cast<int>(2.5 / step()); ++i) {
+        for (eng::GameObject* crate : crates)
+            if (i * step() < 1.0f || !Body(crate)->IsSleeping()) Body(crate)->SetVelocity({0.25f, 0.0f, 0.0f});
+        Steps(1);
+    }
+    for (std::size_t i = 0; i < crates.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(Body(crates[i])->IsSleeping(), cases[i].lying);
+    }
+}
+
+// A tall post of two welded halves standing on its end with a lean starts to tip slowly (about a second
+// below the wake speed): it falls all the way over rather than resting at a lean. Only its foot touches
+// anything, on an edge; its upper half hangs on the weld.
+TEST_F(RestTest, ASlowlyTippingWeldedPostFallsAllTheWay) {
+    Ground();
+    const eng::Quat lean = glm::angleAxis(glm::radians(5.5f), Vec3(0.0f, 0.0f, 1.0f));
+    eng::GameObject* foot = Box("foot", lean * Vec3(0.0f, 0.6f, 0.0f), {0.2f, 1.2f, 0.2f});
+    eng::GameObject* top = Box("top", lean * Vec3(0.0f, 1.8f, 0.0f), {0.2f, 1.2f, 0.2f});
+    for (eng::GameObject* go : {foot, top}) go->transform().SetRotation(lean);
+    Weld(top, foot);
+    RunFor(8.0);
+    EXPECT_LT(top->transform().position().y, 0.3f) << "lying on the ground";
+    EXPECT_EQ(physics->awakeBodyCount(), 0);
+}
+
 // Irregular hull pieces dropped in heaps on the ground and on a fixed block: every one comes to rest,
 // none below the ground or inside the block, and the heap keeps its height.
 TEST_F(RestTest, HullPiecesComeToRestOnGroundAndBlockWithoutSinking) {
