@@ -37,6 +37,40 @@ void Compact(btAlignedObjectArray<T*>& list, const std::unordered_set<const void
 
 }  // namespace
 
+void BatchPairCache::processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher) {
+    // The pairs lie in one array, but the proxies, objects and user records each one leads to are
+    // scattered: reached one after another, every pair waits on memory three times. So each level is
+    // asked for a few pairs before its turn, the nearer levels later, when what leads to them is in.
+    constexpr int kProxiesAhead = 12, kObjectsAhead = 8, kRecordsAhead = 4;
+    btBroadphasePairArray& pairs = getOverlappingPairArray();
+    auto object = [](const btBroadphaseProxy* p) { return static_cast<const btCollisionObject*>(p->m_clientObject); };
+    for (int i = 0; i < pairs.size();) {
+        const int n = pairs.size();
+        if (i + kProxiesAhead < n) {
+            __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy0);
+            __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy1);
+        }
+        if (i + kObjectsAhead < n) {
+            // The pose at the start of the object, the user pointer and activation state further in.
+            for (const btBroadphaseProxy* p : {pairs[i + kObjectsAhead].m_pProxy0, pairs[i + kObjectsAhead].m_pProxy1}) {
+                const char* o = reinterpret_cast<const char*>(object(p));
+                __builtin_prefetch(o);
+                __builtin_prefetch(o + 64);
+                __builtin_prefetch(o + 256);
+            }
+        }
+        if (i + kRecordsAhead < n) {
+            __builtin_prefetch(object(pairs[i + kRecordsAhead].m_pProxy0)->getUserPointer());
+            __builtin_prefetch(object(pairs[i + kRecordsAhead].m_pProxy1)->getUserPointer());
+        }
+        btBroadphasePair& pair = pairs[i];
+        if (callback->processOverlap(pair))
+            removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher);
+        else
+            ++i;
+    }
+}
+
 void ContactIslandManager::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {
     // Island numbers as Bullet's manager gives them: every simulated object in world order.
     int index = 0;

@@ -25,6 +25,9 @@ public:
     void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
         if (!batch) btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
     }
+    /// Bullet's walk over every pair, each step, with what a pair leads to fetched ahead of its turn.
+    void processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher) override;
+    using btHashedOverlappingPairCache::processAllOverlappingPairs;
 };
 
 /// Islands joined by touching: two bodies share an island when a contact manifold between them holds
