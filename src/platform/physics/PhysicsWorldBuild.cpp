@@ -170,7 +170,7 @@ void PhysicsWorld::BuildBody(BodyRecord& b) {
     root->getAabb(btTransform::getIdentity(), aabbMin, aabbMax);
     const float radius = std::max(0.01f, root->getAngularMotionDisc());
     b.snapRadius = radius;
-    b.snapTolerance = std::min(5e-4f, 0.002f * radius);
+    b.snapTolerance = std::min(1e-3f, 0.002f * radius);
     b.chain = ChainVersion(t);
     b.layer = rb.gameObject().layer();
     b.depth = Depth(t);
