@@ -289,15 +289,20 @@ TEST_F(RestTest, ABodyWedgedInADeepOverlapRestsOnceItHasHeldStillLongEnough) {
 
 // A body that keeps moving slowly while it lies on something (a piece nudged by its awake neighbours, a
 // weld and a contact fighting) rests once it has been slow for a while, though it never keeps within
-// the rest distance; moving as slowly with nothing under it, it stays simulated.
+// the rest distance; moving as slowly with nothing under it, it stays simulated, also inside a trigger
+// (whose overlap holds nothing up).
 TEST_F(RestTest, ASlowCreepingBodyRestsOnlyWhileLyingOnSomething) {
     Ground();
+    eng::GameObject* field = Box("field", {40.0f, 5.0f, 0.0f}, Vec3(6.0f), 0.0f);
+    field->GetComponent<eng::Collider>()->isTrigger = true;
     struct Case {
         const char* name;
         float x, y;
         bool lying;
     };
-    const Case cases[] = {{"creeping on the ground", 0.0f, 0.5f, true}, {"drifting in the air", 20.0f, 5.0f, false}};
+    const Case cases[] = {{"creeping on the ground", 0.0f, 0.5f, true},
+                          {"drifting in the air", 20.0f, 5.0f, false},
+                          {"drifting inside a trigger", 40.0f, 5.0f, false}};
     std::vector<eng::GameObject*> crates;
     for (const Case& c : cases) {
         eng::GameObject* crate = Box(c.name, {c.x, c.y, 0.0f});
