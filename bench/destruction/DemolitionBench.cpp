@@ -8,8 +8,10 @@
 // (default settings, sharp boxes, Bullet's own breaking threshold) and a few of its steps are timed.
 // Budgets 200, 500, 1,000, 2,000, 5,000 and 10,000, each with the automatic debris limit off and on
 // (it starts at 200 and follows the step's cost up to the budget); --benchmark_filter picks a part,
-// e.g. 'budget:(200|2000|10000)/'. The last line is "demolition: <median step ms> ms/step, <p95> p95,
-// <peak> bodies, overhead <ratio>" for the budget of 2,000 without the automatic limit.
+// e.g. 'budget:(200|2000|10000)/'. BM_DemolitionDraws runs budgets 200 and 2,000 (limit as set) over
+// five random draws, since one run's median owes much to chance. The last line is "demolition: <median
+// step ms> ms/step, <p95> p95, <peak> bodies, overhead <ratio>" for the budget of 2,000 without the
+// automatic limit.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -246,7 +249,9 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-Result RunDemolition(int budget, bool autoLimit) {
+/// One demolition. `seed` other than 0 seeds the world's random draws (block strengths, weld limits);
+/// without `bare` no bare-Bullet copies are made (overhead 0).
+Result RunDemolition(int budget, bool autoLimit, std::uint64_t seed = 0, bool bare = true) {
     eng::RegisterPhysicsComponents();
     eng::RegisterRenderComponents();
     eng::RegisterAudioComponents();
@@ -259,7 +264,8 @@ Result RunDemolition(int budget, bool autoLimit) {
     eng::World world;
     // DEMOLITION_SEED=n runs the same demolition with other random draws (block strengths, weld limits),
     // to see how much a figure owes to one run's chance.
-    if (const char* seed = std::getenv("DEMOLITION_SEED")) world.random.Seed(std::strtoull(seed, nullptr, 10));
+    if (const char* env = std::getenv("DEMOLITION_SEED"); env && seed == 0) seed = std::strtoull(env, nullptr, 10);
+    if (seed != 0) world.random.Seed(seed);
     eng::ContentStore content(world);
     world.SetService<eng::PrefStore>(&prefs);
     world.SetService<eng::RemoteSettings>(&remote);
@@ -313,7 +319,7 @@ Result RunDemolition(int budget, bool autoLimit) {
     scenesettings* ss = scenesettings::SS.Get();
     const bool trace = std::getenv("DEMOLITION_TRACE") != nullptr;  // a line per sample on stderr
     // DEMOLITION_NO_BARE leaves out the bare-Bullet copies (a run in a fifth of the time; overhead 0).
-    const bool bareCopies = std::getenv("DEMOLITION_NO_BARE") == nullptr;
+    const bool bareCopies = bare && std::getenv("DEMOLITION_NO_BARE") == nullptr;
     while (world.time.time < end) {
         const auto t0 = Clock::now();
         world.Frame(real);
@@ -398,6 +404,41 @@ BENCHMARK(BM_Demolition)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A single demolition's median owes much to chance (most at budget 200, whose median falls near the
+// moment the pile comes to rest): the limit as set at budgets 200 and 2,000 over a few random draws,
+// without bare copies. Reports the median of the draws' medians and their range.
+constexpr int kDraws = 5;
+struct Draws {
+    int budget = 0;
+    std::vector<double> medians;
+};
+std::vector<Draws>& DrawResults() {
+    static std::vector<Draws> r;
+    return r;
+}
+
+void BM_DemolitionDraws(benchmark::State& state) {
+    for (auto _ : state) {
+        Draws d;
+        d.budget = static_cast<int>(state.range(0));
+        for (int k = 1; k <= kDraws; ++k)
+            d.medians.push_back(RunDemolition(d.budget, false, static_cast<std::uint64_t>(k), false).stepMedian);
+        const double median = Percentile(d.medians, 0.5);
+        state.SetIterationTime(median / 1000.0);
+        state.counters["step_ms"] = median;
+        state.counters["lowest_ms"] = *std::min_element(d.medians.begin(), d.medians.end());
+        state.counters["highest_ms"] = *std::max_element(d.medians.begin(), d.medians.end());
+        DrawResults().push_back(std::move(d));
+    }
+}
+BENCHMARK(BM_DemolitionDraws)
+    ->Arg(200)
+    ->Arg(2000)
+    ->ArgName("budget")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -420,6 +461,17 @@ int main(int argc, char** argv) {
     if (last && base && base->stepMedian > 0)
         std::printf("step median at budget 2000 over budget 200: %.2f (thread CPU time: %.2f)\n",
                     last->stepMedian / base->stepMedian, base->cpuMedian > 0 ? last->cpuMedian / base->cpuMedian : 0.0);
+    const Draws* d200 = nullptr;
+    const Draws* d2000 = nullptr;
+    for (const Draws& d : DrawResults()) {
+        std::printf("budget %d over %d draws: step medians", d.budget, kDraws);
+        for (double m : d.medians) std::printf(" %.2f", m);
+        std::printf(" ms, median %.2f\n", Percentile(d.medians, 0.5));
+        (d.budget == 200 ? d200 : d2000) = &d;
+    }
+    if (d200 && d2000 && Percentile(d200->medians, 0.5) > 0)
+        std::printf("over draws, budget 2000 over budget 200: %.2f\n",
+                    Percentile(d2000->medians, 0.5) / Percentile(d200->medians, 0.5));
     if (last)
         std::printf("demolition: %.3f ms/step, %.3f p95, %d bodies, overhead %.3f\n", last->stepMedian,
                     last->stepP95, last->peakBodies, last->overhead);
