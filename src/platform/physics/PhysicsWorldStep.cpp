@@ -558,7 +558,8 @@ void PhysicsWorld::RestPass(float h) {
     }
     // Holding still is judged by where the body is, not by its speed: a piece that trembles in place
     // (a contact and a weld fighting, a rocking corner) holds still as much as one at rest, while one
-    // that creeps does not. Fast bodies never count (an apex of a throw).
+    // that creeps does not, unless it lies on something and has been slow for the creep time (below).
+    // Fast bodies never count (an apex of a throw).
     const float fast2 = m_settings.restWakeSpeed * m_settings.restWakeSpeed;
     const float creep = m_settings.restCreepTime;
     for (BodyRecord* b : m_bodies) {
