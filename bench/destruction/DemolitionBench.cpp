@@ -275,6 +275,9 @@ Result RunDemolition(int budget, bool autoLimit, std::uint64_t seed = 0, bool ba
     // to Bullet's islands alone, a creep time of 0 makes every body keep within the rest distance.
     if (const char* rest = std::getenv("DEMOLITION_REST"))
         std::sscanf(rest, "%f,%f,%f", &settings.restDelay, &settings.restDistance, &settings.restCreepTime);
+    // DEMOLITION_NO_AXES=1 sends every pair found apart through Bullet's narrow phase again (the same
+    // demolition, for timing the saved parting axes).
+    if (std::getenv("DEMOLITION_NO_AXES")) settings.apartAxes = false;
     auto& physics = world.AddSystem<TimedPhysics>(settings);
     content.AddRoot(RUBBLE_SOURCE_DIR "/assets");
     content.AddRoot(RUBBLE_BINARY_DIR "/generated");

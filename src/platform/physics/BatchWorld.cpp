@@ -37,6 +37,26 @@ void Compact(btAlignedObjectArray<T*>& list, const std::unordered_set<const void
 
 }  // namespace
 
+btBroadphasePair* BatchPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
+    btBroadphasePairArray& pairs = getOverlappingPairArray();
+    if (m_hashTable.size() == pairs.capacity() && pairs.capacity() > 0) {
+        // Bullet keeps a pair with the proxy of the smaller id first, in the chain of this hash.
+        const btBroadphaseProxy* a = proxy0->m_uniqueId <= proxy1->m_uniqueId ? proxy0 : proxy1;
+        const btBroadphaseProxy* b = a == proxy0 ? proxy1 : proxy0;
+        unsigned key = static_cast<unsigned>(a->m_uniqueId) | (static_cast<unsigned>(b->m_uniqueId) << 16);
+        key += ~(key << 15);
+        key ^= (key >> 10);
+        key += (key << 3);
+        key ^= (key >> 6);
+        key += ~(key << 11);
+        key ^= (key >> 16);
+        for (int i = m_hashTable[static_cast<int>(key & static_cast<unsigned>(pairs.capacity() - 1))];
+             i != BT_NULL_PAIR; i = m_next[i])
+            if (pairs[i].m_pProxy0 == a && pairs[i].m_pProxy1 == b) return &pairs[i];
+    }
+    return btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
+}
+
 void BatchPairCache::processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher) {
     // The pairs lie in one array, but the proxies, objects and user records each one leads to are
     // scattered: reached one after another, every pair waits on memory three times. So each level is

@@ -25,9 +25,22 @@ public:
     void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
         if (!batch) btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
     }
+    /// The broadphase reports every overlap it finds again each step a proxy moves, nearly all of them
+    /// pairs already kept: those are returned at once, without asking the filter (which would only
+    /// decide whether to add a pair that is already there) and without Bullet's lookup, which reads
+    /// both proxies of every pair it compares.
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
     /// Bullet's walk over every pair, each step, with what a pair leads to fetched ahead of its turn.
     void processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher) override;
     using btHashedOverlappingPairCache::processAllOverlappingPairs;
+};
+
+/// Bullet's dispatcher with what the step's near callback is to do.
+class PairDispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    /// Pairs found apart keep the axis that parted them and are looked at along it first.
+    bool apartAxes = true;
 };
 
 /// Islands joined by touching: two bodies share an island when a contact manifold between them holds

@@ -47,6 +47,10 @@ struct PhysicsSettings {
     /// least three contact points holds still for resting even when it creeps or rocks; a free or
     /// hanging body (a tower starting to tip) must still keep within the rest distance. 0 turns it off.
     float restCreepTime = 0.2f;
+    /// Two shapes found apart keep the axis that parted them, and the next looks at the pair go along
+    /// it first: two support points instead of Bullet's narrow phase while they stay apart along it.
+    /// The simulation is the same either way (false is for comparing).
+    bool apartAxes = true;
 };
 
 /// The physics of a World: owns the Bullet world, mirrors the scene's Rigidbody, Collider and

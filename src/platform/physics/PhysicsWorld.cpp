@@ -55,7 +55,8 @@ public:
 PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) : m_settings(settings) {
     m_layerMasks.fill(0xffffffffu);
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
-    m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
+    m_dispatcher = std::make_unique<PairDispatcher>(m_config.get());
+    m_dispatcher->apartAxes = m_settings.apartAxes;
     m_pairCache = std::make_unique<BatchPairCache>();
     m_broadphase = std::make_unique<btDbvtBroadphase>(m_pairCache.get());
     m_solver = std::make_unique<ContactsFirstSolver>(m_settings.jointWarmStart);

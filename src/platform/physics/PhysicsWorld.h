@@ -152,7 +152,7 @@ private:
     std::array<std::uint32_t, 32> m_layerMasks;
 
     std::unique_ptr<btDefaultCollisionConfiguration> m_config;
-    std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+    std::unique_ptr<PairDispatcher> m_dispatcher;
     std::unique_ptr<BatchPairCache> m_pairCache;  ///< outlives the broadphase that uses it
     std::unique_ptr<btDbvtBroadphase> m_broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;  ///< a ContactsFirstSolver

@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <unordered_set>
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <spdlog/spdlog.h>
 
@@ -53,7 +58,8 @@ void DropEdgeContacts(btManifoldArray& manifolds);
 // contact points are made, do not meet (separating-axis test over the boxes' 15 axes). Broadphase
 // boxes are aligned with the world and grow with rotation, so in a pile most pairs they give are not
 // touching; this test tells so for a fraction of what the narrow phase costs.
-bool BoxesApart(const btCollisionObject& a, const btCollisionObject& b) {
+// `reach` is set to the farthest apart two shapes can be and still get a contact point.
+bool BoxesApart(const btCollisionObject& a, const btCollisionObject& b, btScalar& reach) {
     btVector3 loA, hiA, loB, hiB;
     a.getCollisionShape()->getAabb(btTransform::getIdentity(), loA, hiA);
     b.getCollisionShape()->getAabb(btTransform::getIdentity(), loB, hiB);
@@ -65,7 +71,7 @@ bool BoxesApart(const btCollisionObject& a, const btCollisionObject& b) {
     auto disc = [](const btVector3& lo, const btVector3& hi) {
         return btScalar(0.5) * ((hi - lo).length() + (hi + lo).length());
     };
-    const btScalar reach = gContactBreakingThreshold * std::max(btScalar(1), std::min(disc(loA, hiA), disc(loB, hiB)));
+    reach = gContactBreakingThreshold * std::max(btScalar(1), std::min(disc(loA, hiA), disc(loB, hiB)));
     const btScalar grow = btScalar(0.5) * reach + btScalar(1e-3);
     const btVector3 ha = (hiA - loA) * btScalar(0.5) + btVector3(grow, grow, grow);
     const btVector3 hb = (hiB - loB) * btScalar(0.5) + btVector3(grow, grow, grow);
@@ -92,6 +98,114 @@ bool BoxesApart(const btCollisionObject& a, const btCollisionObject& b) {
         }
     }
     return false;
+}
+
+// A pair found apart keeps the axis that parted its shapes, packed into the upper half of the pair's
+// user word (the lower half holds the cache key). Any axis makes a sound test: where the shapes' extents
+// along it leave a gap wider than the contact reach they are apart. Pieces flying past one another stay
+// parted along the same axis for many steps, so one look along it (two support points) replaces
+// Bullet's algorithm, manifold and GJK.
+constexpr bool kPairHasRoom = sizeof(void*) >= 8;
+
+void SaveAxis(btBroadphasePair& pair, const btVector3& axis) {
+    if constexpr (!kPairHasRoom) return;
+    // Octahedral packing: the unit vector onto the octahedron |x|+|y|+|z| = 1, its lower half folded
+    // over, sixteen bits per coordinate.
+    const btScalar l1 = std::abs(axis.x()) + std::abs(axis.y()) + std::abs(axis.z());
+    btScalar u = axis.x() / l1, v = axis.y() / l1;
+    if (axis.z() < 0) {
+        const btScalar fu = (1 - std::abs(v)) * (u >= 0 ? 1 : -1), fv = (1 - std::abs(u)) * (v >= 0 ? 1 : -1);
+        u = fu;
+        v = fv;
+    }
+    auto bits = [](btScalar c) { return static_cast<std::uint32_t>(std::lround((std::clamp(c, btScalar(-1), btScalar(1)) + 1) * 32767.5f)); };
+    const std::uint32_t word = std::max<std::uint32_t>(1, bits(u) << 16 | bits(v));  // 0 means none
+    std::memcpy(reinterpret_cast<char*>(&pair.m_internalInfo1) + 4, &word, 4);
+}
+
+bool LoadAxis(const btBroadphasePair& pair, btVector3& axis) {
+    if constexpr (!kPairHasRoom) return false;
+    std::uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const char*>(&pair.m_internalInfo1) + 4, 4);
+    if (word == 0) return false;
+    btScalar u = static_cast<btScalar>(word >> 16) / 32767.5f - 1, v = static_cast<btScalar>(word & 0xffffu) / 32767.5f - 1;
+    const btScalar z = 1 - std::abs(u) - std::abs(v);
+    if (z < 0) {
+        const btScalar fu = (1 - std::abs(v)) * (u >= 0 ? 1 : -1), fv = (1 - std::abs(u)) * (v >= 0 ? 1 : -1);
+        u = fu;
+        v = fv;
+    }
+    axis.setValue(u, v, z);
+    axis.normalize();
+    return true;
+}
+
+// How far a shape reaches along a world direction, margin included. A box reaches with its corners:
+// Bullet's box algorithms meet the sharp box, not the core rounded by the margin as GJK does.
+btScalar Extent(const btConvexShape& shape, const btTransform& pose, const btVector3& dir) {
+    const btVector3 local = dir * pose.getBasis();
+    const btScalar at = dir.dot(pose.getOrigin());
+    if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+        return at + std::abs(local.x()) * half.x() + std::abs(local.y()) * half.y() + std::abs(local.z()) * half.z();
+    }
+    return dir.dot(pose * shape.localGetSupportVertexWithoutMarginNonVirtual(local)) + shape.getMarginNonVirtual();
+}
+
+// The gap between A and B along `axis` (pointing from B's side to A's): A's lowest reach less B's highest.
+btScalar Gap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb,
+             const btVector3& axis) {
+    return -Extent(a, ta, -axis) - Extent(b, tb, axis);
+}
+
+// Whether two convex shapes are too far apart for a contact point: along the pair's saved axis, else by
+// GJK, which stops at the first axis that parts them by more than the reach (Bullet's own GJK stops
+// at the same one); that axis is saved. False when they may touch, or for other shapes.
+bool StillApart(btBroadphasePair& pair, const btCollisionObject& a, const btCollisionObject& b, btScalar reach) {
+    const btCollisionShape* sa = a.getCollisionShape();
+    const btCollisionShape* sb = b.getCollisionShape();
+    if (!kPairHasRoom || !sa->isConvex() || !sb->isConvex()) return false;
+    const auto& ca = *static_cast<const btConvexShape*>(sa);
+    const auto& cb = *static_cast<const btConvexShape*>(sb);
+    const btTransform& ta = a.getWorldTransform();
+    const btTransform& tb = b.getWorldTransform();
+    // Contact points are made up to the reach; GJK works on the shapes' cores, margins left out.
+    const btScalar limit = reach + btScalar(1e-3);
+    btVector3 axis;
+    if (LoadAxis(pair, axis)) {
+        const btScalar gap = Gap(ca, ta, cb, tb, axis);
+        if (gap > limit) return true;
+        // Near along it: they are close, and a search for a better axis would mostly fail.
+        if (gap > -limit) return false;
+    }
+    struct Closest : btDiscreteCollisionDetectorInterface::Result {
+        bool found = false;
+        btVector3 normal;
+        btScalar distance = 0;
+        void setShapeIdentifiersA(int, int) override {}
+        void setShapeIdentifiersB(int, int) override {}
+        void addContactPoint(const btVector3& normalOnB, const btVector3&, btScalar depth) override {
+            found = true;
+            normal = normalOnB;
+            distance = depth;
+        }
+    } closest;
+    btVoronoiSimplexSolver simplex;
+    btGjkPairDetector gjk(&ca, &cb, &simplex, nullptr);
+    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+    input.m_transformA = ta;
+    input.m_transformB = tb;
+    const btScalar coreLimit = limit + ca.getMarginNonVirtual() + cb.getMarginNonVirtual();
+    input.m_maximumDistanceSquared = coreLimit * coreLimit;
+    gjk.getClosestPoints(input, closest, nullptr);
+    // With a distance the normal parts them; without one GJK either stopped on a parting axis or gave
+    // up (touching, with no depth solver here): the gap along its last axis tells which.
+    axis = closest.found ? closest.normal : gjk.getCachedSeparatingAxis();
+    if (!(axis.length2() > SIMD_EPSILON)) return false;
+    axis.normalize();
+    // Kept either way: when the shapes are near, the next look along it sends the pair on at once.
+    SaveAxis(pair, axis);
+    return Gap(ca, ta, cb, tb, axis) > limit;
 }
 
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
@@ -137,7 +251,9 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     }
     if (!pair.m_algorithm) {
         // Apart at the last look (no contact points kept), and still too far apart for any.
-        if (BoxesApart(*o0, *o1)) {
+        btScalar reach;
+        if (BoxesApart(*o0, *o1, reach) ||
+            (static_cast<const PairDispatcher&>(dispatcher).apartAxes && StillApart(pair, *o0, *o1, reach))) {
             pair.m_internalTmpValue = key;
             return;
         }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "platform/physics/PhysicsFixture.h"
+#include "platform/physics/StateHash.h"
 
 namespace physics_test {
 namespace {
@@ -92,6 +95,71 @@ TEST_F(ContactTest, LayerMatrixDecidesWhoCollides) {
     caught->SetLayer(8);
     RunFor(0.5);
     EXPECT_NEAR(caught->transform().position().y, 0.5f, 0.02f);
+}
+
+// A bin of boxes, balls and hull pieces thrown about, in a world of its own with the given settings.
+struct ThrownBin {
+    eng::World world;
+    eng::PhysicsSystem* physics;
+
+    explicit ThrownBin(const eng::PhysicsSettings& settings) {
+        eng::RegisterPhysicsComponents();
+        physics = &world.AddSystem<eng::PhysicsSystem>(settings);
+        world.time.timeScale = 0.3f;
+        world.time.fixedDeltaTime = 0.3f * 0.03444f;
+        eng::Scene& scene = world.scene();
+        auto wall = [&](Vec3 pos, Vec3 size) {
+            eng::GameObject* w = scene.CreateObject("wall");
+            w->transform().SetPosition(pos);
+            w->AddComponent<eng::BoxCollider>()->size = size;
+        };
+        wall({0.0f, -0.5f, 0.0f}, {8.0f, 1.0f, 8.0f});
+        wall({-2.5f, 1.5f, 0.0f}, {1.0f, 3.0f, 6.0f});
+        wall({2.5f, 1.5f, 0.0f}, {1.0f, 3.0f, 6.0f});
+        wall({0.0f, 1.5f, -2.5f}, {4.0f, 3.0f, 1.0f});
+        wall({0.0f, 1.5f, 2.5f}, {4.0f, 3.0f, 1.0f});
+        std::mt19937 random(7);
+        auto in = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+        for (int i = 0; i < 48; ++i) {
+            eng::GameObject* go = scene.CreateObject("thrown");
+            go->transform().SetPosition({-1.5f + 0.75f * static_cast<float>(i % 5), 0.6f + 0.45f * static_cast<float>(i / 5),
+                                         -1.5f + 0.75f * static_cast<float>((i * 3) % 5)});
+            go->transform().SetRotation(eng::EulerToQuat({in(0.0f, 90.0f), in(0.0f, 90.0f), in(0.0f, 90.0f)}));
+            switch (i % 3) {
+                case 0: go->AddComponent<eng::BoxCollider>()->size = {in(0.4f, 0.9f), in(0.4f, 0.6f), in(0.4f, 0.7f)}; break;
+                case 1: go->AddComponent<eng::SphereCollider>()->radius = in(0.1f, 0.25f); break;
+                default: {
+                    // An irregular piece, as broken blocks make them.
+                    auto* hull = go->AddComponent<eng::ConvexCollider>();
+                    for (int k = 0; k < 10; ++k) hull->points.push_back({in(-0.3f, 0.3f), in(-0.2f, 0.2f), in(-0.25f, 0.25f)});
+                }
+            }
+            auto* body = go->AddComponent<eng::Rigidbody>();
+            body->mass = in(0.5f, 3.0f);
+            body->SetVelocity({in(-4.0f, 4.0f), in(-2.0f, 3.0f), in(-4.0f, 4.0f)});
+            body->SetAngularVelocity({in(-6.0f, 6.0f), in(-6.0f, 6.0f), in(-6.0f, 6.0f)});
+        }
+    }
+    void Step() { world.Frame(0.03444f); }
+};
+
+TEST(ApartAxesTest, PairsLookedAtAlongTheirPartingAxisMoveExactlyAsWithout) {
+    // The parting axis only decides sooner that a pair is apart: with it and without it every body must
+    // take the same path, step by step, to the bit. A pair wrongly taken for apart (a contact missed for
+    // a step) would part the two runs at once. The bin keeps pieces flying past, hitting and resting on
+    // one another and on the walls: boxes against boxes (met corner to corner), balls and hulls.
+    eng::PhysicsSettings plain;
+    plain.apartAxes = false;
+    ThrownBin with{eng::PhysicsSettings{}}, without{plain};
+    int most = 0;
+    for (int step = 0; step < 400; ++step) {
+        with.Step();
+        without.Step();
+        ASSERT_EQ(eng::PhysicsStateHash(*with.physics), eng::PhysicsStateHash(*without.physics)) << "step " << step;
+        most = std::max(most, with.physics->contactPairCount());
+    }
+    EXPECT_GT(most, 40) << "the pieces should pile up against one another";
+    EXPECT_EQ(with.physics->contactPairCount(), without.physics->contactPairCount());
 }
 
 }  // namespace
