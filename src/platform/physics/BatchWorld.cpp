@@ -8,12 +8,13 @@ namespace eng {
 
 namespace {
 
-// Marks a batch's objects through their broadphase proxies, which every pair carries.
+// Marks a batch's objects through their broadphase proxies, which every pair carries (sorted: a
+// search over a small flat array stays in cache, where a hash set's nodes do not).
 class LeavingPairs : public btOverlapCallback {
 public:
-    LeavingPairs(const std::unordered_set<const btBroadphaseProxy*>& gone, bool wake) : m_gone(gone), m_wake(wake) {}
+    LeavingPairs(const std::vector<const btBroadphaseProxy*>& gone, bool wake) : m_gone(gone), m_wake(wake) {}
     bool processOverlap(btBroadphasePair& pair) override {
-        const bool g0 = m_gone.count(pair.m_pProxy0) > 0, g1 = m_gone.count(pair.m_pProxy1) > 0;
+        const bool g0 = Gone(pair.m_pProxy0), g1 = Gone(pair.m_pProxy1);
         if (!g0 && !g1) return false;
         if (m_wake) {
             if (!g1) static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->activate(true);
@@ -23,7 +24,8 @@ public:
     }
 
 private:
-    const std::unordered_set<const btBroadphaseProxy*>& m_gone;
+    bool Gone(const btBroadphaseProxy* p) const { return std::binary_search(m_gone.begin(), m_gone.end(), p); }
+    const std::vector<const btBroadphaseProxy*>& m_gone;
     bool m_wake;
 };
 
@@ -204,16 +206,19 @@ void BatchWorld::RemoveObjects(const std::vector<btCollisionObject*>& objects, b
         removeCollisionObject(objects[0]);
         return;
     }
-    std::unordered_set<const btBroadphaseProxy*> proxies;
+    std::vector<const btBroadphaseProxy*> proxies;
     std::unordered_set<const void*> gone;
     proxies.reserve(objects.size());
     gone.reserve(objects.size());
     for (btCollisionObject* o : objects) {
         gone.insert(o);
-        if (btBroadphaseProxy* p = o->getBroadphaseHandle()) proxies.insert(p);
+        if (btBroadphaseProxy* p = o->getBroadphaseHandle()) proxies.push_back(p);
     }
+    std::sort(proxies.begin(), proxies.end());
     LeavingPairs leaving(proxies, wake);
-    m_cache->processAllOverlappingPairs(&leaving, m_dispatcher1);
+    // Bullet's plain walk: this one reads nothing behind a pair but its proxies' addresses, so the
+    // step's walk, which fetches each pair's objects ahead, would only load what is never looked at.
+    m_cache->btHashedOverlappingPairCache::processAllOverlappingPairs(&leaving, m_dispatcher1);
     // No pair holds a leaving proxy any more: destroying the proxies needs no walk of the cache.
     m_cache->batch = true;
     for (btCollisionObject* o : objects)
