@@ -58,8 +58,8 @@ void DropEdgeContacts(btManifoldArray& manifolds);
 // contact points are made, do not meet (separating-axis test over the boxes' 15 axes). Broadphase
 // boxes are aligned with the world and grow with rotation, so in a pile most pairs they give are not
 // touching; this test tells so for a fraction of what the narrow phase costs.
-// `reach` is set to the farthest apart two shapes can be and still get a contact point.
-bool BoxesApart(const btCollisionObject& a, const btCollisionObject& b, btScalar& reach) {
+// `disc` is set to the smaller of the two shapes' angular motion discs.
+bool BoxesApart(const btCollisionObject& a, const btCollisionObject& b, btScalar& disc) {
     btVector3 loA, hiA, loB, hiB;
     a.getCollisionShape()->getAabb(btTransform::getIdentity(), loA, hiA);
     b.getCollisionShape()->getAabb(btTransform::getIdentity(), loB, hiB);
@@ -68,10 +68,11 @@ bool BoxesApart(const btCollisionObject& a, const btCollisionObject& b, btScalar
     // Bullet makes points up to a distance of the global threshold, or (its default) the threshold
     // times the smaller shape's angular motion disc: bounding-sphere radius plus the sphere's offset,
     // which it takes from these same boxes.
-    auto disc = [](const btVector3& lo, const btVector3& hi) {
+    auto discOf = [](const btVector3& lo, const btVector3& hi) {
         return btScalar(0.5) * ((hi - lo).length() + (hi + lo).length());
     };
-    reach = gContactBreakingThreshold * std::max(btScalar(1), std::min(disc(loA, hiA), disc(loB, hiB)));
+    disc = std::min(discOf(loA, hiA), discOf(loB, hiB));
+    const btScalar reach = gContactBreakingThreshold * std::max(btScalar(1), disc);
     const btScalar grow = btScalar(0.5) * reach + btScalar(1e-3);
     const btVector3 ha = (hiA - loA) * btScalar(0.5) + btVector3(grow, grow, grow);
     const btVector3 hb = (hiB - loB) * btScalar(0.5) + btVector3(grow, grow, grow);
@@ -98,6 +99,14 @@ bool BoxesApart(const btCollisionObject& a, const btCollisionObject& b, btScalar
         }
     }
     return false;
+}
+
+// How far apart two shapes get contact points, as the dispatcher gives their manifold its threshold:
+// the global threshold, by default scaled by the smaller angular motion disc.
+btScalar ContactReach(const btCollisionDispatcher& dispatcher, btScalar disc) {
+    const bool relative =
+        (dispatcher.getDispatcherFlags() & btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD) != 0;
+    return relative ? gContactBreakingThreshold * disc : gContactBreakingThreshold;
 }
 
 // A pair found apart keeps the axis that parted its shapes, packed into the upper half of the pair's
@@ -162,6 +171,7 @@ btScalar Gap(const btConvexShape& a, const btTransform& ta, const btConvexShape&
 // GJK, which stops at the first axis that parts them by more than the reach (Bullet's own GJK stops
 // at the same one); that axis is saved. False when they may touch, or for other shapes.
 bool StillApart(btBroadphasePair& pair, const btCollisionObject& a, const btCollisionObject& b, btScalar reach) {
+    // `reach`: the manifold's contact breaking threshold, beyond which Bullet keeps no point.
     const btCollisionShape* sa = a.getCollisionShape();
     const btCollisionShape* sb = b.getCollisionShape();
     if (!kPairHasRoom || !sa->isConvex() || !sb->isConvex()) return false;
@@ -251,9 +261,10 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     }
     if (!pair.m_algorithm) {
         // Apart at the last look (no contact points kept), and still too far apart for any.
-        btScalar reach;
-        if (BoxesApart(*o0, *o1, reach) ||
-            (static_cast<const PairDispatcher&>(dispatcher).apartAxes && StillApart(pair, *o0, *o1, reach))) {
+        btScalar disc;
+        if (BoxesApart(*o0, *o1, disc) ||
+            (static_cast<const PairDispatcher&>(dispatcher).apartAxes &&
+             StillApart(pair, *o0, *o1, ContactReach(dispatcher, disc)))) {
             pair.m_internalTmpValue = key;
             return;
         }
