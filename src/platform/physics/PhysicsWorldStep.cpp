@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include <BulletCollision/CollisionShapes/btPolyhedralConvexShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
@@ -179,8 +180,15 @@ bool StillApart(btBroadphasePair& pair, const btCollisionObject& a, const btColl
     const auto& cb = *static_cast<const btConvexShape*>(sb);
     const btTransform& ta = a.getWorldTransform();
     const btTransform& tb = b.getWorldTransform();
-    // Contact points are made up to the reach; GJK works on the shapes' cores, margins left out.
-    const btScalar limit = reach + btScalar(1e-3);
+    // Contact points are made up to the reach; GJK works on the shapes' cores, margins left out. Two
+    // hulls with faces meet through Bullet's polyhedral code, which keeps a point only where the cores
+    // themselves come within the reach.
+    const btScalar margins = ca.getMarginNonVirtual() + cb.getMarginNonVirtual();
+    auto faced = [](const btConvexShape& s) {
+        return s.isPolyhedral() && s.getShapeType() != BOX_SHAPE_PROXYTYPE &&
+               static_cast<const btPolyhedralConvexShape&>(s).getConvexPolyhedron() != nullptr;
+    };
+    const btScalar limit = reach + btScalar(1e-3) - (faced(ca) && faced(cb) ? margins : btScalar(0));
     btVector3 axis;
     if (LoadAxis(pair, axis)) {
         const btScalar gap = Gap(ca, ta, cb, tb, axis);
@@ -205,7 +213,7 @@ bool StillApart(btBroadphasePair& pair, const btCollisionObject& a, const btColl
     btDiscreteCollisionDetectorInterface::ClosestPointInput input;
     input.m_transformA = ta;
     input.m_transformB = tb;
-    const btScalar coreLimit = limit + ca.getMarginNonVirtual() + cb.getMarginNonVirtual();
+    const btScalar coreLimit = limit + margins;
     input.m_maximumDistanceSquared = coreLimit * coreLimit;
     gjk.getClosestPoints(input, closest, nullptr);
     // With a distance the normal parts them; without one GJK either stopped on a parting axis or gave
