@@ -188,24 +188,25 @@ bool StillApart(btBroadphasePair& pair, const btCollisionObject& a, const btColl
         return s.isPolyhedral() && s.getShapeType() != BOX_SHAPE_PROXYTYPE &&
                static_cast<const btPolyhedralConvexShape&>(s).getConvexPolyhedron() != nullptr;
     };
-    const btScalar limit = reach + btScalar(1e-3) - (faced(ca) && faced(cb) ? margins : btScalar(0));
+    const bool hulls = faced(ca) && faced(cb);
+    const btScalar limit = reach + btScalar(1e-3) - (hulls ? margins : btScalar(0));
     btVector3 axis;
     if (LoadAxis(pair, axis)) {
         const btScalar gap = Gap(ca, ta, cb, tb, axis);
         if (gap > limit) return true;
-        // Near along it: they are close, and a search for a better axis would mostly fail.
-        if (gap > -limit) return false;
+        // Within a few centimetres of it along the axis the shapes are close, and a search for a
+        // better axis mostly fails; between two hulls, whose cores must come within the reach, it
+        // mostly finds one (measured on the demolition).
+        if (!hulls && gap > limit - btScalar(0.04)) return false;
     }
     struct Closest : btDiscreteCollisionDetectorInterface::Result {
         bool found = false;
         btVector3 normal;
-        btScalar distance = 0;
         void setShapeIdentifiersA(int, int) override {}
         void setShapeIdentifiersB(int, int) override {}
-        void addContactPoint(const btVector3& normalOnB, const btVector3&, btScalar depth) override {
+        void addContactPoint(const btVector3& normalOnB, const btVector3&, btScalar) override {
             found = true;
             normal = normalOnB;
-            distance = depth;
         }
     } closest;
     btVoronoiSimplexSolver simplex;
