@@ -428,9 +428,9 @@ void BM_DemolitionDraws(benchmark::State& state) {
             d.medians.push_back(RunDemolition(d.budget, false, static_cast<std::uint64_t>(k), false).stepMedian);
         const double median = Percentile(d.medians, 0.5);
         state.SetIterationTime(median / 1000.0);
+        // Only counters the single demolitions have too: the CSV report takes its columns from the
+        // first run and refuses a run with one more (the range of the draws is in the printed report).
         state.counters["step_ms"] = median;
-        state.counters["lowest_ms"] = *std::min_element(d.medians.begin(), d.medians.end());
-        state.counters["highest_ms"] = *std::max_element(d.medians.begin(), d.medians.end());
         DrawResults().push_back(std::move(d));
     }
 }
