@@ -1,6 +1,7 @@
 #include "platform/physics/BatchWorld.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -24,7 +25,9 @@ public:
     }
 
 private:
-    bool Gone(const btBroadphaseProxy* p) const { return std::binary_search(m_gone.begin(), m_gone.end(), p); }
+    bool Gone(const btBroadphaseProxy* p) const {
+        return std::binary_search(m_gone.begin(), m_gone.end(), p, std::less<const btBroadphaseProxy*>());
+    }
     const std::vector<const btBroadphaseProxy*>& m_gone;
     bool m_wake;
 };
@@ -214,7 +217,7 @@ void BatchWorld::RemoveObjects(const std::vector<btCollisionObject*>& objects, b
         gone.insert(o);
         if (btBroadphaseProxy* p = o->getBroadphaseHandle()) proxies.push_back(p);
     }
-    std::sort(proxies.begin(), proxies.end());
+    std::sort(proxies.begin(), proxies.end(), std::less<const btBroadphaseProxy*>());
     LeavingPairs leaving(proxies, wake);
     // Bullet's plain walk: this one reads nothing behind a pair but its proxies' addresses, so the
     // step's walk, which fetches each pair's objects ahead, would only load what is never looked at.
