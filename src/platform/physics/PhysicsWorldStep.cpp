@@ -199,6 +199,12 @@ bool StillApart(btBroadphasePair& pair, const btCollisionObject& a, const btColl
         // mostly finds one (measured on the demolition).
         if (!hulls && gap > limit - btScalar(0.04)) return false;
     }
+    // The line between the two centres parts pieces flying side by side as often as a saved axis does.
+    btVector3 centres = ta.getOrigin() - tb.getOrigin();
+    if (centres.length2() > SIMD_EPSILON && Gap(ca, ta, cb, tb, centres.normalize()) > limit) {
+        SaveAxis(pair, centres);
+        return true;
+    }
     struct Closest : btDiscreteCollisionDetectorInterface::Result {
         bool found = false;
         btVector3 normal;
