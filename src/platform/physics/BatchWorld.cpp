@@ -45,7 +45,8 @@ void Compact(btAlignedObjectArray<T*>& list, const std::unordered_set<const void
 btBroadphasePair* BatchPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
     btBroadphasePairArray& pairs = getOverlappingPairArray();
     if (m_hashTable.size() == pairs.capacity() && pairs.capacity() > 0) {
-        // Bullet keeps a pair with the proxy of the smaller id first, in the chain of this hash.
+        // Bullet keeps a pair with the proxy of the smaller id first, in the chain of this hash (its
+        // own, which it keeps private to its cache).
         const btBroadphaseProxy* a = proxy0->m_uniqueId <= proxy1->m_uniqueId ? proxy0 : proxy1;
         const btBroadphaseProxy* b = a == proxy0 ? proxy1 : proxy0;
         unsigned key = static_cast<unsigned>(a->m_uniqueId) | (static_cast<unsigned>(b->m_uniqueId) << 16);

@@ -117,18 +117,22 @@ btScalar ContactReach(const btCollisionDispatcher& dispatcher, btScalar disc) {
 // Bullet's algorithm, manifold and GJK.
 constexpr bool kPairHasRoom = sizeof(void*) >= 8;
 
+// Octahedral packing: a unit vector onto the octahedron |x|+|y|+|z| = 1, its lower half folded over
+// the upper one, sixteen bits per coordinate. Folding (u, v) is its own inverse.
+void Fold(btScalar& u, btScalar& v) {
+    const btScalar fu = (1 - std::abs(v)) * (u >= 0 ? 1 : -1), fv = (1 - std::abs(u)) * (v >= 0 ? 1 : -1);
+    u = fu;
+    v = fv;
+}
+
 void SaveAxis(btBroadphasePair& pair, const btVector3& axis) {
     if constexpr (!kPairHasRoom) return;
-    // Octahedral packing: the unit vector onto the octahedron |x|+|y|+|z| = 1, its lower half folded
-    // over, sixteen bits per coordinate.
     const btScalar l1 = std::abs(axis.x()) + std::abs(axis.y()) + std::abs(axis.z());
     btScalar u = axis.x() / l1, v = axis.y() / l1;
-    if (axis.z() < 0) {
-        const btScalar fu = (1 - std::abs(v)) * (u >= 0 ? 1 : -1), fv = (1 - std::abs(u)) * (v >= 0 ? 1 : -1);
-        u = fu;
-        v = fv;
-    }
-    auto bits = [](btScalar c) { return static_cast<std::uint32_t>(std::lround((std::clamp(c, btScalar(-1), btScalar(1)) + 1) * 32767.5f)); };
+    if (axis.z() < 0) Fold(u, v);
+    auto bits = [](btScalar c) {
+        return static_cast<std::uint32_t>(std::lround((std::clamp(c, btScalar(-1), btScalar(1)) + 1) * 32767.5f));
+    };
     const std::uint32_t word = std::max<std::uint32_t>(1, bits(u) << 16 | bits(v));  // 0 means none
     std::memcpy(reinterpret_cast<char*>(&pair.m_internalInfo1) + 4, &word, 4);
 }
@@ -138,13 +142,10 @@ bool LoadAxis(const btBroadphasePair& pair, btVector3& axis) {
     std::uint32_t word;
     std::memcpy(&word, reinterpret_cast<const char*>(&pair.m_internalInfo1) + 4, 4);
     if (word == 0) return false;
-    btScalar u = static_cast<btScalar>(word >> 16) / 32767.5f - 1, v = static_cast<btScalar>(word & 0xffffu) / 32767.5f - 1;
+    btScalar u = static_cast<btScalar>(word >> 16) / 32767.5f - 1;
+    btScalar v = static_cast<btScalar>(word & 0xffffu) / 32767.5f - 1;
     const btScalar z = 1 - std::abs(u) - std::abs(v);
-    if (z < 0) {
-        const btScalar fu = (1 - std::abs(v)) * (u >= 0 ? 1 : -1), fv = (1 - std::abs(u)) * (v >= 0 ? 1 : -1);
-        u = fu;
-        v = fv;
-    }
+    if (z < 0) Fold(u, v);
     axis.setValue(u, v, z);
     axis.normalize();
     return true;
