@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/MathTypes.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/physics/BatchWorld.h"
 #include "platform/physics/ContactTracker.h"
 #include "platform/physics/ForceMode.h"
@@ -117,6 +118,10 @@ private:
     void AllowPairAgain(BodyRecord* a, BodyRecord* b);
     void WakePartners(const std::vector<btCollisionObject*>& removed);
     void QueryTriggers();  ///< PhysicsWorldTriggers.cpp
+    /// The colliders a sphere trigger overlaps (unsorted, maybe twice), and the objects of shapes the
+    /// sphere tests do not know, for Bullet's contact query. Reads only; safe side by side.
+    void SphereTriggerOverlaps(const ColliderRecord& t, std::vector<ColliderRecord*>& found,
+                               std::vector<btCollisionObject*>& general) const;
     void Teleport(BodyRecord& b);
     btTransform ObjectPose(const Transform& t) const;
     void ReaddLayer(int layer);
@@ -176,6 +181,16 @@ private:
     int m_restingCount = 0;
     std::uint32_t m_restStamp = 0;
     std::vector<ColliderRecord*> m_triggerList;  ///< triggers (and records with overlaps left) this step
+    /// From this many sphere triggers on, their overlaps are found side by side on the worker threads.
+    static constexpr std::size_t kParallelTriggers = 64;
+    struct SphereResult {
+        std::vector<ColliderRecord*> found;
+        std::vector<btCollisionObject*> general;
+        bool done = false;
+    };
+    std::vector<SphereResult> m_sphereResults;  ///< by place in m_triggerList
+    std::vector<int> m_sphereSlots;             ///< places of this step's sphere triggers
+    std::unique_ptr<WorkerPool> m_pool;         ///< made when first needed
     bool m_batchJoints = false;  ///< joints taken out now leave the world together, at the end of the batch
     std::vector<btTypedConstraint*> m_deadConstraints;
     bool m_stepping = false;

@@ -131,60 +131,101 @@ private:
 
 }  // namespace
 
-void PhysicsWorld::QueryTriggers() {
+void PhysicsWorld::SphereTriggerOverlaps(const ColliderRecord& t, std::vector<ColliderRecord*>& found,
+                                         std::vector<btCollisionObject*>& general) const {
+    // Candidates first (near enough by their broadphase bounds); the exact tests decide. Only reads
+    // the broadphase, the shapes and the records, so triggers may be looked at side by side.
     thread_local std::vector<btCollisionObject*> candidates;
+    const auto* shape = static_cast<const btSphereShape*>(t.object->getCollisionShape());
+    const btVector3 centre = t.object->getWorldTransform().getOrigin();
+    const float radius = shape->getRadius();
+    candidates.clear();
+    Candidates collect(static_cast<int>(1u << t.layer), static_cast<int>(m_layerMasks[t.layer]), t.body, candidates);
+    // Nothing whose bounds stay further than the sphere (and the contact margin) can touch it.
+    for (const btDbvt& tree : m_broadphase->m_sets) SphereQuery(tree.m_root, centre, radius + gContactBreakingThreshold, collect);
+    for (btCollisionObject* o : candidates) {
+        const btCollisionShape* os = o->getCollisionShape();
+        const bool compound = os->getShapeType() == COMPOUND_SHAPE_PROXYTYPE;
+        const int n = compound ? static_cast<const btCompoundShape*>(os)->getNumChildShapes() : 1;
+        for (int i = 0; i < n; ++i) {
+            const btCollisionShape* leaf = compound ? static_cast<const btCompoundShape*>(os)->getChildShape(i) : os;
+            const btTransform pose = compound ? o->getWorldTransform() * static_cast<const btCompoundShape*>(os)->getChildTransform(i)
+                                              : o->getWorldTransform();
+            const int hit = SphereOverlaps(centre, radius, leaf, pose);
+            if (hit < 0) {
+                // A shape of another kind: Bullet's own contact query decides for the whole object.
+                general.push_back(o);
+                break;
+            }
+            if (hit == 0) continue;
+            if (ColliderRecord* c = ColliderOf(o, compound ? i : -1)) found.push_back(c);
+        }
+    }
+}
+
+void PhysicsWorld::QueryTriggers() {
     thread_local std::vector<ColliderRecord*> found;
+    thread_local std::vector<btCollisionObject*> general;
     thread_local std::vector<int> children;
-    for (ColliderRecord* t : m_triggerList) {
+    auto live = [](const ColliderRecord* t) { return t->trigger && t->object && t->inWorld && t->comp; };
+    auto sphere = [](const ColliderRecord* t) {
+        return t->object->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    };
+    // Many sphere triggers (a thousand explosion fields at once) are looked at side by side first,
+    // each into its own lists; what follows is the same either way.
+    m_sphereSlots.clear();
+    const std::size_t triggers = m_triggerList.size();
+    if (m_settings.triggerThreads != 0 && triggers >= kParallelTriggers) {
+        if (m_sphereResults.size() < triggers) m_sphereResults.resize(triggers);
+        for (std::size_t k = 0; k < triggers; ++k)
+            if (live(m_triggerList[k]) && sphere(m_triggerList[k])) m_sphereSlots.push_back(static_cast<int>(k));
+    }
+    const bool side = m_sphereSlots.size() >= kParallelTriggers;
+    if (side) {
+        if (!m_pool) {
+            const int threads = m_settings.triggerThreads < 0 ? WorkerPool::SuggestedThreads() : m_settings.triggerThreads;
+            m_pool = std::make_unique<WorkerPool>(threads);
+        }
+        m_pool->For(static_cast<int>(m_sphereSlots.size()), 8, [this](int i) {
+            const int k = m_sphereSlots[static_cast<std::size_t>(i)];
+            SphereResult& r = m_sphereResults[static_cast<std::size_t>(k)];
+            r.found.clear();
+            r.general.clear();
+            r.done = true;
+            SphereTriggerOverlaps(*m_triggerList[static_cast<std::size_t>(k)], r.found, r.general);
+        });
+    }
+    for (std::size_t k = 0; k < triggers; ++k) {
+        ColliderRecord* t = m_triggerList[k];
         found.clear();
-        if (t->trigger && t->object && t->inWorld && t->comp) {
-            // Candidates first (near enough by their broadphase bounds); the exact tests below decide.
-            const btCollisionShape* shape = t->object->getCollisionShape();
-            const bool sphere = shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
-            const btVector3 centre = t->object->getWorldTransform().getOrigin();
-            const float radius = sphere ? static_cast<const btSphereShape*>(shape)->getRadius() : 0.0f;
-            candidates.clear();
-            Candidates collect(static_cast<int>(1u << t->layer), static_cast<int>(m_layerMasks[t->layer]), t->body,
-                               candidates);
-            if (sphere) {
-                // Nothing whose bounds stay further than the sphere (and the contact margin) can touch it.
-                for (const btDbvt& tree : m_broadphase->m_sets)
-                    SphereQuery(tree.m_root, centre, radius + gContactBreakingThreshold, collect);
-            } else {
+        if (live(t)) {
+            general.clear();
+            if (!sphere(t)) {
                 // The trigger's bounds as Bullet would keep them, with the contact breaking margin.
+                thread_local std::vector<btCollisionObject*> candidates;
+                candidates.clear();
+                Candidates collect(static_cast<int>(1u << t->layer), static_cast<int>(m_layerMasks[t->layer]), t->body,
+                                   candidates);
                 btVector3 lo, hi;
-                shape->getAabb(t->object->getWorldTransform(), lo, hi);
+                t->object->getCollisionShape()->getAabb(t->object->getWorldTransform(), lo, hi);
                 const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
                 m_broadphase->aabbTest(lo - margin, hi + margin, collect);
+                general.swap(candidates);
+            } else if (side && m_sphereResults[k].done) {
+                SphereResult& r = m_sphereResults[k];
+                r.done = false;
+                found.swap(r.found);
+                general.swap(r.general);
+            } else {
+                SphereTriggerOverlaps(*t, found, general);
             }
-            for (btCollisionObject* o : candidates) {
-                const btCollisionShape* os = o->getCollisionShape();
-                const bool compound = os->getShapeType() == COMPOUND_SHAPE_PROXYTYPE;
-                const int n = compound ? static_cast<const btCompoundShape*>(os)->getNumChildShapes() : 1;
-                bool general = !sphere;
-                if (sphere) {
-                    for (int i = 0; i < n && !general; ++i) {
-                        const btCollisionShape* leaf =
-                            compound ? static_cast<const btCompoundShape*>(os)->getChildShape(i) : os;
-                        const btTransform pose =
-                            compound ? o->getWorldTransform() * static_cast<const btCompoundShape*>(os)->getChildTransform(i)
-                                     : o->getWorldTransform();
-                        const int hit = SphereOverlaps(centre, radius, leaf, pose);
-                        if (hit < 0) {
-                            general = true;
-                            break;
-                        }
-                        if (hit == 0) continue;
-                        if (ColliderRecord* c = ColliderOf(o, compound ? i : -1)) found.push_back(c);
-                    }
-                }
-                if (general) {
-                    children.clear();
-                    ExactContacts exact(o, children);
-                    m_world->contactPairTest(t->object, o, exact);
-                    for (int child : children)
-                        if (ColliderRecord* c = ColliderOf(o, compound ? child : -1)) found.push_back(c);
-                }
+            for (btCollisionObject* o : general) {
+                const bool compound = o->getCollisionShape()->getShapeType() == COMPOUND_SHAPE_PROXYTYPE;
+                children.clear();
+                ExactContacts exact(o, children);
+                m_world->contactPairTest(t->object, o, exact);
+                for (int child : children)
+                    if (ColliderRecord* c = ColliderOf(o, compound ? child : -1)) found.push_back(c);
             }
             std::sort(found.begin(), found.end(), [](const ColliderRecord* a, const ColliderRecord* b) { return a->id < b->id; });
             found.erase(std::unique(found.begin(), found.end()), found.end());

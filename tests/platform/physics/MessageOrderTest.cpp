@@ -1,9 +1,12 @@
 // Contact and trigger messages arrive in a fixed order with fixed content, whatever way the world finds
 // overlaps or takes bodies out: one log of every message of a scene, step by step, compared with the
 // expected log. The scenes cover a field growing over resting bricks, bodies removed inside a field, a
-// field removed with bodies inside, a body moving out of a field, and bodies removed from a pile.
+// field removed with bodies inside, a body moving out of a field, and bodies removed from a pile. Many
+// fields at once, whose overlaps are found side by side on worker threads, give the very messages found
+// one field after another.
 
 #include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -222,6 +225,88 @@ TEST(MessageOrderTest, TriggerAndContactMessagesKeepTheirOrderAndContent) {
         c.script(t);
         EXPECT_EQ(t.Log(), c.expected);
     }
+}
+
+/// A world of its own settings: bricks, hull pieces and balls on the ground under a hundred growing
+/// sphere fields, some of which go away, as a thousand charges going off make them.
+struct FieldsWorld {
+    bool registered = (eng::RegisterPhysicsComponents(), true);  // before the world is made
+    eng::World world;
+    eng::PhysicsSystem* physics;
+    std::vector<std::string> log;
+    int stepNo = 0;
+    std::vector<eng::GameObject*> fields, bodies;
+
+    explicit FieldsWorld(int triggerThreads) {
+        eng::PhysicsSettings settings;
+        settings.triggerThreads = triggerThreads;
+        physics = &world.AddSystem<eng::PhysicsSystem>(settings);
+        world.time.timeScale = 0.3f;
+        world.time.fixedDeltaTime = 0.3f * 0.03444f;
+        eng::Scene& scene = world.scene();
+        eng::GameObject* ground = scene.CreateObject("Ground");
+        ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
+        ground->AddComponent<eng::BoxCollider>()->size = {40.0f, 1.0f, 40.0f};
+        std::mt19937 random(11);
+        auto in = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+        for (int i = 0; i < 64; ++i) {
+            eng::GameObject* b = scene.CreateObject("body" + std::to_string(i));
+            b->transform().SetPosition({-4.0f + static_cast<float>(i % 8), 0.3f, -4.0f + static_cast<float>(i / 8)});
+            switch (i % 4) {
+                case 0: b->AddComponent<eng::SphereCollider>()->radius = 0.25f; break;
+                case 1: {
+                    auto* hull = b->AddComponent<eng::ConvexCollider>();
+                    for (int k = 0; k < 10; ++k) hull->points.push_back({in(-0.3f, 0.3f), in(-0.25f, 0.25f), in(-0.3f, 0.3f)});
+                    break;
+                }
+                default: b->AddComponent<eng::BoxCollider>()->size = Vec3(0.5f);
+            }
+            b->AddComponent<eng::Rigidbody>();
+            Listen(b);
+            bodies.push_back(b);
+        }
+        Listen(ground);
+        for (int i = 0; i < 100; ++i) {
+            eng::GameObject* f = scene.CreateObject("field" + std::to_string(i));
+            f->transform().SetPosition({in(-5.0f, 4.0f), in(0.0f, 1.0f), in(-5.0f, 4.0f)});
+            auto* s = f->AddComponent<eng::SphereCollider>();
+            s->isTrigger = true;
+            s->radius = 0.1f;
+            Listen(f);
+            fields.push_back(f);
+        }
+    }
+    void Listen(eng::GameObject* go) {
+        auto* p = go->AddComponent<LogProbe>();
+        p->log = &log;
+        p->step = &stepNo;
+    }
+    void Run(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            ++stepNo;
+            for (std::size_t k = 0; k < fields.size(); ++k)
+                if (fields[k]) fields[k]->GetComponent<eng::SphereCollider>()->radius += 0.02f * static_cast<float>(1 + k % 5);
+            world.Frame(0.03444f);
+        }
+    }
+};
+
+TEST(MessageOrderTest, ManyFieldsFoundSideBySideGiveTheMessagesFoundOneByOne) {
+    FieldsWorld alone(0), side(3);
+    for (FieldsWorld* w : {&alone, &side}) {
+        w->Run(10);
+        // Fields and bodies leave while inside one another; a ball is thrown through the rest.
+        for (std::size_t k = 0; k < w->fields.size(); k += 7) {
+            w->world.scene().Destroy(w->fields[k]);
+            w->fields[k] = nullptr;
+        }
+        for (std::size_t k = 3; k < w->bodies.size(); k += 9) w->world.scene().Destroy(w->bodies[k]);
+        w->bodies[0]->GetComponent<eng::Rigidbody>()->SetVelocity({8.0f, 3.0f, 2.0f});
+        w->Run(25);
+    }
+    EXPECT_GT(alone.log.size(), 1000u) << "the fields should meet many bodies";
+    ASSERT_EQ(alone.log.size(), side.log.size());
+    for (std::size_t i = 0; i < alone.log.size(); ++i) ASSERT_EQ(alone.log[i], side.log[i]) << "message " << i;
 }
 
 }  // namespace
