@@ -16,11 +16,9 @@ void EffectScale::Start() {
         p->startSpeed *= s;
         p->shapeRadius *= s;
         p->gravity *= s;
-        // The burst went out at wake, before the charge set the scale: send it again at the new size.
-        if (p->isPlaying()) {
-            p->Clear();
-            p->Play();
-        }
+        // The burst went out at wake, before the charge set the scale: spread it to the new size (as
+        // emitting it again would, without making a thousand explosions' particles twice).
+        p->ScaleLive(p->transform().position(), s);
     }
     for (eng::Light* l : gameObject().GetComponentsInChildren<eng::Light>(true)) l->range *= s;
 }

@@ -100,25 +100,50 @@ TEST_F(WeaponTemplatesTest, VisualExplosionsBurstAtTheSizeTheChargeGivesThem) {
         const auto* templateLight = t->GetComponentInChildren<eng::Light>(true);
         const auto* templateSystem = t->GetComponentInChildren<eng::ParticleSystem>(true);
         ASSERT_TRUE(templateLight && templateSystem);
-        eng::GameObject* go = scene().CreateObject("Charge");
-        go->SetTag("Rocket");
-        auto* charge = go->AddComponent<Charge>();
-        charge->Explosion = {t};
-        charge->sizer = 2.0f;
-        world.Frame(kStep);
-        charge->Dead();
-        world.Frame(kStep);
-        eng::GameObject* visual = nullptr;
-        for (eng::GameObject* e : scene().FindGameObjectsWithTag("Explosion"))
-            if (e->GetComponent<ExplosionVisual>()) visual = e;
-        ASSERT_NE(visual, nullptr);
+        // The same explosion at the charge's size and at the template's own (scale 1): how far its
+        // particles fly out from the centre and how fast, on average over every system.
+        struct Spread {
+            double distance = 0, speed = 0;
+            int count = 0;
+        };
+        auto burst = [&](float sizer, float& lightRange, float& startSize) {
+            eng::GameObject* go = scene().CreateObject("Charge");
+            go->SetTag("Rocket");
+            auto* charge = go->AddComponent<Charge>();
+            charge->Explosion = {t};
+            charge->sizer = sizer;
+            world.Frame(kStep);
+            charge->Dead();
+            world.Frame(kStep);
+            eng::GameObject* visual = nullptr;
+            for (eng::GameObject* e : scene().FindGameObjectsWithTag("Explosion"))
+                if (e->GetComponent<ExplosionVisual>()) visual = e;
+            Spread spread;
+            if (visual) {
+                lightRange = visual->GetComponentInChildren<eng::Light>(true)->range;
+                startSize = visual->GetComponentInChildren<eng::ParticleSystem>(true)->startSize;
+                for (const eng::ParticleSystem* p : visual->GetComponentsInChildren<eng::ParticleSystem>(true))
+                    for (const eng::Particle& q : p->particles()) {
+                        spread.distance += glm::length(q.position - visual->transform().position());
+                        spread.speed += glm::length(q.velocity);
+                        ++spread.count;
+                    }
+            }
+            for (eng::GameObject* e : scene().FindGameObjectsWithTag("Explosion")) scene().Destroy(e);
+            world.Frame(kStep);
+            return spread;
+        };
         const float s = 2.0f * t->transform().localScale().x;
-        EXPECT_FLOAT_EQ(visual->GetComponentInChildren<eng::Light>(true)->range, templateLight->range * s);
-        const auto* system = visual->GetComponentInChildren<eng::ParticleSystem>(true);
-        EXPECT_FLOAT_EQ(system->startSize, templateSystem->startSize * s);
-        EXPECT_GT(system->particleCount(), 0) << "the burst went out";
-        for (eng::GameObject* e : scene().FindGameObjectsWithTag("Explosion")) scene().Destroy(e);
-        world.Frame(kStep);
+        float range = 0, size = 0, plainRange = 0, plainSize = 0;
+        const Spread scaled = burst(2.0f, range, size);
+        const Spread plain = burst(1.0f / t->transform().localScale().x, plainRange, plainSize);
+        EXPECT_FLOAT_EQ(range, templateLight->range * s);
+        EXPECT_FLOAT_EQ(size, templateSystem->startSize * s);
+        ASSERT_GT(scaled.count, 20) << "the burst went out";
+        EXPECT_NEAR(scaled.count, plain.count, plain.count / 10) << "one burst, not two";
+        // Particles are drawn at random: the means agree within a quarter.
+        EXPECT_NEAR(scaled.distance / plain.distance, s, 0.25 * s) << "spread out as far as its size";
+        EXPECT_NEAR(scaled.speed / plain.speed, s, 0.25 * s);
     }
 }
 

@@ -193,6 +193,13 @@ void ParticleSystem::Emit(int count) {
     for (int i = 0; i < n; ++i) Spawn(frame);
 }
 
+void ParticleSystem::ScaleLive(Vec3 centre, float factor) {
+    for (Particle& p : m_particles) {
+        p.position = centre + (p.position - centre) * factor;
+        p.velocity *= factor;
+    }
+}
+
 ParticleSystem::SpawnFrame ParticleSystem::FrameForSpawn(float budgetScale) const {
     const Transform& t = transform();
     const int cap = std::max(1, static_cast<int>(static_cast<float>(std::max(maxParticles, 0)) * budgetScale));

@@ -101,6 +101,10 @@ public:
     void Clear();
     /// Emits `count` particles now (scaled by the quality level's particle budget).
     void Emit(int count);
+    /// Spreads the live particles as if they had been emitted `factor` times as large about `centre`:
+    /// their offsets from it and their speeds are multiplied by it (their sizes follow startSize and
+    /// endSize, their lifetimes stay).
+    void ScaleLive(Vec3 centre, float factor);
     bool isPlaying() const { return m_playing; }
     int particleCount() const { return static_cast<int>(m_particles.size()); }
     const std::vector<Particle>& particles() const { return m_particles; }
