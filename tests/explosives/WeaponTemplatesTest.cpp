@@ -122,7 +122,8 @@ TEST_F(WeaponTemplatesTest, VisualExplosionsBurstAtTheSizeTheChargeGivesThem) {
             if (visual) {
                 lightRange = visual->GetComponentInChildren<eng::Light>(true)->range;
                 startSize = visual->GetComponentInChildren<eng::ParticleSystem>(true)->startSize;
-                for (const eng::ParticleSystem* p : visual->GetComponentsInChildren<eng::ParticleSystem>(true))
+                for (const eng::ParticleSystem* p :
+                     visual->GetComponentsInChildren<eng::ParticleSystem>(true))
                     for (const eng::Particle& q : p->particles()) {
                         spread.distance += glm::length(q.position - visual->transform().position());
                         spread.speed += glm::length(q.velocity);

@@ -40,8 +40,10 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::DetachFromParent() {
     if (!m_parent) return;
+    // A child is listed once: stop at it (a structure losing its blocks one by one to debris would
+    // otherwise scan the whole list for each).
     auto& sib = m_parent->m_children;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    if (auto it = std::find(sib.begin(), sib.end(), this); it != sib.end()) sib.erase(it);
     m_parent = nullptr;
 }
 

@@ -140,17 +140,22 @@ void PhysicsWorld::SphereTriggerOverlaps(const ColliderRecord& t, std::vector<Co
     const btVector3 centre = t.object->getWorldTransform().getOrigin();
     const float radius = shape->getRadius();
     candidates.clear();
-    Candidates collect(static_cast<int>(1u << t.layer), static_cast<int>(m_layerMasks[t.layer]), t.body, candidates);
+    Candidates collect(static_cast<int>(1u << t.layer), static_cast<int>(m_layerMasks[t.layer]), t.body,
+                       candidates);
     // Nothing whose bounds stay further than the sphere (and the contact margin) can touch it.
-    for (const btDbvt& tree : m_broadphase->m_sets) SphereQuery(tree.m_root, centre, radius + gContactBreakingThreshold, collect);
+    for (const btDbvt& tree : m_broadphase->m_sets)
+        SphereQuery(tree.m_root, centre, radius + gContactBreakingThreshold, collect);
     for (btCollisionObject* o : candidates) {
         const btCollisionShape* os = o->getCollisionShape();
         const bool compound = os->getShapeType() == COMPOUND_SHAPE_PROXYTYPE;
         const int n = compound ? static_cast<const btCompoundShape*>(os)->getNumChildShapes() : 1;
         for (int i = 0; i < n; ++i) {
-            const btCollisionShape* leaf = compound ? static_cast<const btCompoundShape*>(os)->getChildShape(i) : os;
-            const btTransform pose = compound ? o->getWorldTransform() * static_cast<const btCompoundShape*>(os)->getChildTransform(i)
-                                              : o->getWorldTransform();
+            const btCollisionShape* leaf =
+                compound ? static_cast<const btCompoundShape*>(os)->getChildShape(i) : os;
+            const btTransform pose =
+                compound
+                    ? o->getWorldTransform() * static_cast<const btCompoundShape*>(os)->getChildTransform(i)
+                    : o->getWorldTransform();
             const int hit = SphereOverlaps(centre, radius, leaf, pose);
             if (hit < 0) {
                 // A shape of another kind: Bullet's own contact query decides for the whole object.
@@ -178,12 +183,14 @@ void PhysicsWorld::QueryTriggers() {
     if (m_settings.triggerThreads != 0 && triggers >= kParallelTriggers) {
         if (m_sphereResults.size() < triggers) m_sphereResults.resize(triggers);
         for (std::size_t k = 0; k < triggers; ++k)
-            if (live(m_triggerList[k]) && sphere(m_triggerList[k])) m_sphereSlots.push_back(static_cast<int>(k));
+            if (live(m_triggerList[k]) && sphere(m_triggerList[k]))
+                m_sphereSlots.push_back(static_cast<int>(k));
     }
     const bool side = m_sphereSlots.size() >= kParallelTriggers;
     if (side) {
         if (!m_pool) {
-            const int threads = m_settings.triggerThreads < 0 ? WorkerPool::SuggestedThreads() : m_settings.triggerThreads;
+            const int threads =
+                m_settings.triggerThreads < 0 ? WorkerPool::SuggestedThreads() : m_settings.triggerThreads;
             m_pool = std::make_unique<WorkerPool>(threads);
         }
         m_pool->For(static_cast<int>(m_sphereSlots.size()), 8, [this](int i) {
@@ -204,8 +211,8 @@ void PhysicsWorld::QueryTriggers() {
                 // The trigger's bounds as Bullet would keep them, with the contact breaking margin.
                 thread_local std::vector<btCollisionObject*> candidates;
                 candidates.clear();
-                Candidates collect(static_cast<int>(1u << t->layer), static_cast<int>(m_layerMasks[t->layer]), t->body,
-                                   candidates);
+                Candidates collect(static_cast<int>(1u << t->layer), static_cast<int>(m_layerMasks[t->layer]),
+                                   t->body, candidates);
                 btVector3 lo, hi;
                 t->object->getCollisionShape()->getAabb(t->object->getWorldTransform(), lo, hi);
                 const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);

@@ -16,7 +16,8 @@ TEST(WorkerPoolTest, EveryItemRunsOnceAndIsDoneOnReturn) {
     };
     const Case cases[] = {{0, 100, 8}, {3, 1000, 8}, {3, 5, 8}, {3, 1, 1}, {7, 10007, 3}, {2, 0, 4}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.items << " items, chunks of " << c.chunk);
+        SCOPED_TRACE(testing::Message()
+                     << c.threads << " threads, " << c.items << " items, chunks of " << c.chunk);
         eng::WorkerPool pool(c.threads);
         EXPECT_EQ(pool.threadCount(), c.threads + 1);
         // Several Fors in a row on the same threads: each sees only its own items.
@@ -28,7 +29,8 @@ TEST(WorkerPoolTest, EveryItemRunsOnceAndIsDoneOnReturn) {
                 calls.fetch_add(1, std::memory_order_relaxed);
             });
             EXPECT_EQ(calls.load(), c.items);
-            for (int i = 0; i < c.items; ++i) ASSERT_EQ(hits[static_cast<std::size_t>(i)], round) << "item " << i;
+            for (int i = 0; i < c.items; ++i)
+                ASSERT_EQ(hits[static_cast<std::size_t>(i)], round) << "item " << i;
         }
     }
 }

@@ -248,18 +248,25 @@ struct FieldsWorld {
         ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
         ground->AddComponent<eng::BoxCollider>()->size = {40.0f, 1.0f, 40.0f};
         std::mt19937 random(11);
-        auto in = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+        auto in = [&random](float lo, float hi) {
+            return std::uniform_real_distribution<float>(lo, hi)(random);
+        };
         for (int i = 0; i < 64; ++i) {
             eng::GameObject* b = scene.CreateObject("body" + std::to_string(i));
-            b->transform().SetPosition({-4.0f + static_cast<float>(i % 8), 0.3f, -4.0f + static_cast<float>(i / 8)});
+            b->transform().SetPosition(
+                {-4.0f + static_cast<float>(i % 8), 0.3f, -4.0f + static_cast<float>(i / 8)});
             switch (i % 4) {
-                case 0: b->AddComponent<eng::SphereCollider>()->radius = 0.25f; break;
+                case 0:
+                    b->AddComponent<eng::SphereCollider>()->radius = 0.25f;
+                    break;
                 case 1: {
                     auto* hull = b->AddComponent<eng::ConvexCollider>();
-                    for (int k = 0; k < 10; ++k) hull->points.push_back({in(-0.3f, 0.3f), in(-0.25f, 0.25f), in(-0.3f, 0.3f)});
+                    for (int k = 0; k < 10; ++k)
+                        hull->points.push_back({in(-0.3f, 0.3f), in(-0.25f, 0.25f), in(-0.3f, 0.3f)});
                     break;
                 }
-                default: b->AddComponent<eng::BoxCollider>()->size = Vec3(0.5f);
+                default:
+                    b->AddComponent<eng::BoxCollider>()->size = Vec3(0.5f);
             }
             b->AddComponent<eng::Rigidbody>();
             Listen(b);
@@ -285,7 +292,9 @@ struct FieldsWorld {
         for (int i = 0; i < steps; ++i) {
             ++stepNo;
             for (std::size_t k = 0; k < fields.size(); ++k)
-                if (fields[k]) fields[k]->GetComponent<eng::SphereCollider>()->radius += 0.02f * static_cast<float>(1 + k % 5);
+                if (fields[k])
+                    fields[k]->GetComponent<eng::SphereCollider>()->radius +=
+                        0.02f * static_cast<float>(1 + k % 5);
             world.Frame(0.03444f);
         }
     }
@@ -306,7 +315,8 @@ TEST(MessageOrderTest, ManyFieldsFoundSideBySideGiveTheMessagesFoundOneByOne) {
     }
     EXPECT_GT(alone.log.size(), 1000u) << "the fields should meet many bodies";
     ASSERT_EQ(alone.log.size(), side.log.size());
-    for (std::size_t i = 0; i < alone.log.size(); ++i) ASSERT_EQ(alone.log[i], side.log[i]) << "message " << i;
+    for (std::size_t i = 0; i < alone.log.size(); ++i)
+        ASSERT_EQ(alone.log[i], side.log[i]) << "message " << i;
 }
 
 }  // namespace
