@@ -186,7 +186,6 @@ private:
     struct SphereResult {
         std::vector<ColliderRecord*> found;
         std::vector<btCollisionObject*> general;
-        bool done = false;
     };
     std::vector<SphereResult> m_sphereResults;  ///< by place in m_triggerList
     std::vector<int> m_sphereSlots;             ///< places of this step's sphere triggers

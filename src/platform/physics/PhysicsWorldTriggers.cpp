@@ -198,7 +198,6 @@ void PhysicsWorld::QueryTriggers() {
             SphereResult& r = m_sphereResults[static_cast<std::size_t>(k)];
             r.found.clear();
             r.general.clear();
-            r.done = true;
             SphereTriggerOverlaps(*m_triggerList[static_cast<std::size_t>(k)], r.found, r.general);
         });
     }
@@ -208,19 +207,17 @@ void PhysicsWorld::QueryTriggers() {
         if (live(t)) {
             general.clear();
             if (!sphere(t)) {
-                // The trigger's bounds as Bullet would keep them, with the contact breaking margin.
-                thread_local std::vector<btCollisionObject*> candidates;
-                candidates.clear();
+                // The trigger's bounds as Bullet would keep them, with the contact breaking margin; every
+                // candidate goes to Bullet's contact query.
                 Candidates collect(static_cast<int>(1u << t->layer), static_cast<int>(m_layerMasks[t->layer]),
-                                   t->body, candidates);
+                                   t->body, general);
                 btVector3 lo, hi;
                 t->object->getCollisionShape()->getAabb(t->object->getWorldTransform(), lo, hi);
                 const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
                 m_broadphase->aabbTest(lo - margin, hi + margin, collect);
-                general.swap(candidates);
-            } else if (side && m_sphereResults[k].done) {
+            } else if (side) {
+                // Every live sphere trigger was looked at above.
                 SphereResult& r = m_sphereResults[k];
-                r.done = false;
                 found.swap(r.found);
                 general.swap(r.general);
             } else {

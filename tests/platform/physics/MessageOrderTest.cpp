@@ -27,6 +27,11 @@ public:
     void OnTriggerExit(eng::Collider& other) override { Add("exit", other.gameObject().name); }
     void OnCollisionEnter(const eng::Collision& c) override { Add("begin", c.gameObject->name); }
     void OnCollisionExit(const eng::Collision& c) override { Add("end", c.gameObject->name); }
+    static void Attach(eng::GameObject* go, std::vector<std::string>& log, const int& step) {
+        auto* p = go->AddComponent<LogProbe>();
+        p->log = &log;
+        p->step = &step;
+    }
 
 private:
     void Add(const char* kind, const std::string& other) {
@@ -45,11 +50,7 @@ public:
     using PhysicsFixture::Ground;
     using PhysicsFixture::physics;
     using PhysicsFixture::scene;
-    void Listen(eng::GameObject* go) {
-        auto* p = go->AddComponent<LogProbe>();
-        p->log = &log;
-        p->step = &stepNo;
-    }
+    void Listen(eng::GameObject* go) { LogProbe::Attach(go, log, stepNo); }
     void Run(int n) {
         for (int i = 0; i < n; ++i) {
             ++stepNo;
@@ -283,11 +284,7 @@ struct FieldsWorld {
             fields.push_back(f);
         }
     }
-    void Listen(eng::GameObject* go) {
-        auto* p = go->AddComponent<LogProbe>();
-        p->log = &log;
-        p->step = &stepNo;
-    }
+    void Listen(eng::GameObject* go) { LogProbe::Attach(go, log, stepNo); }
     void Run(int steps) {
         for (int i = 0; i < steps; ++i) {
             ++stepNo;
