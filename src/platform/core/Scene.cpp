@@ -18,7 +18,7 @@ Scene::~Scene() {
     // Objects that are still here never get lifecycle calls (the template store, an aborted load).
     // Children go with their parents' transforms cleared first so nothing points at freed memory.
     for (auto& o : m_objects) {
-        o->m_transform.m_children.clear();
+        o->m_transform.ClearChildren();
         o->m_transform.m_parent = nullptr;
     }
     m_objects.clear();
@@ -270,7 +270,7 @@ void Scene::DestroyNow(GameObject& root, std::unordered_set<Component*>& dead) {
         layer[go->m_layerSlot] = layer.back();
         layer[go->m_layerSlot]->m_layerSlot = go->m_layerSlot;
         layer.pop_back();
-        go->m_transform.m_children.clear();
+        go->m_transform.ClearChildren();
         go->m_transform.m_parent = nullptr;
     }
     for (GameObject* go : all) {

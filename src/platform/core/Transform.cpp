@@ -1,6 +1,5 @@
 #include "platform/core/Transform.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -9,13 +8,25 @@
 
 namespace eng {
 
+void Transform::Compact() const {
+    if (m_gaps == 0) return;
+    std::uint32_t to = 0;
+    for (Transform* c : m_children)
+        if (c) {
+            c->m_slot = to;
+            m_children[to++] = c;
+        }
+    m_children.resize(to);
+    m_gaps = 0;
+}
+
 Transform* Transform::GetChild(int index) const {
     assert(index >= 0 && index < childCount() && "child index out of range");
     return m_children[static_cast<std::size_t>(index)];
 }
 
 Transform* Transform::Find(std::string_view name) const {
-    for (Transform* c : m_children)
+    for (Transform* c : children())
         if (c->gameObject().name == name) return c;
     return nullptr;
 }
@@ -34,16 +45,16 @@ Transform& Transform::root() {
 
 int Transform::GetSiblingIndex() const {
     if (!m_parent) return 0;
-    auto it = std::find(m_parent->m_children.begin(), m_parent->m_children.end(), this);
-    return static_cast<int>(it - m_parent->m_children.begin());
+    m_parent->Compact();
+    return static_cast<int>(m_slot);
 }
 
 void Transform::DetachFromParent() {
     if (!m_parent) return;
-    // A child is listed once: stop at it (a structure losing its blocks one by one to debris would
-    // otherwise scan the whole list for each).
-    auto& sib = m_parent->m_children;
-    if (auto it = std::find(sib.begin(), sib.end(), this); it != sib.end()) sib.erase(it);
+    Transform& p = *m_parent;
+    assert(m_slot < p.m_children.size() && p.m_children[m_slot] == this && "child not at its slot");
+    p.m_children[m_slot] = nullptr;
+    if (++p.m_gaps * 2 > p.m_children.size()) p.Compact();
     m_parent = nullptr;
 }
 
@@ -58,7 +69,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vec3 ws = lossyScale();
     DetachFromParent();
     m_parent = parent;
-    if (parent) parent->m_children.push_back(this);
+    if (parent) {
+        m_slot = static_cast<std::uint32_t>(parent->m_children.size());
+        parent->m_children.push_back(this);
+    }
     if (worldPositionStays) {
         if (parent) {
             const Quat pr = parent->rotation();

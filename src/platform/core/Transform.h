@@ -28,8 +28,14 @@ public:
     /// Re-parents under `parent` (null: scene root). With `worldPositionStays` the world placement is
     /// kept and the local values recomputed; without it the local values are kept.
     void SetParent(Transform* parent, bool worldPositionStays = true);
-    const std::vector<Transform*>& children() const { return m_children; }
-    int childCount() const { return static_cast<int>(m_children.size()); }
+    const std::vector<Transform*>& children() const {
+        Compact();
+        return m_children;
+    }
+    int childCount() const {
+        Compact();
+        return static_cast<int>(m_children.size());
+    }
     Transform* GetChild(int index) const;
     /// Direct child by name, or null.
     Transform* Find(std::string_view name) const;
@@ -88,11 +94,22 @@ private:
     friend class GameObject;
     friend class Scene;
     void DetachFromParent();
+    /// Closes the gaps detached children left in the list, keeping the order of the rest.
+    void Compact() const;
+    void ClearChildren() {
+        m_children.clear();
+        m_gaps = 0;
+    }
     void Touch() { ++m_version; }
 
     GameObject* m_owner;
     Transform* m_parent = nullptr;
-    std::vector<Transform*> m_children;
+    // A child leaving marks its place empty (its slot says where) and the list closes up on the next
+    // look at it, or once it is half empty: a structure losing many blocks in one frame pays for one
+    // pass over its list, not one per block.
+    mutable std::vector<Transform*> m_children;
+    mutable std::uint32_t m_gaps = 0;
+    mutable std::uint32_t m_slot = 0;  ///< index in the parent's list
     Vec3 m_localPosition{0.0f};
     Quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 m_localScale{1.0f};
