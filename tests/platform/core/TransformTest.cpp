@@ -133,7 +133,8 @@ TEST(TransformChildrenTest, ListKeepsItsOrderAsChildrenLeaveAndReturn) {
                 const std::size_t i = pick(model.size());
                 scene.DestroyImmediate(model[i]);
                 model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
-            } else if (what == 3) {  // a batch destroyed at the end of a frame, the list not looked at between
+            } else if (what == 3) {
+                // A batch destroyed at the end of a frame, the list not looked at in between.
                 const std::size_t n = 1 + pick(std::min<std::size_t>(model.size(), 30));
                 for (std::size_t j = 0; j < n; ++j) {
                     const std::size_t i = pick(model.size());
