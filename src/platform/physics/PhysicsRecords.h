@@ -100,6 +100,7 @@ struct BodyRecord : ProxyInfo {
     bool topologyDirty = true;  ///< colliders below must look for their owner again
     bool queued = false;
     bool nested = false;        ///< another body sits above this one
+    bool unsearched = false;    ///< added without looking for the bodies near it (see pairsAtStepFrom)
     int depth = 0;
     // Settings in force.
     float mass = -1.0f;

@@ -422,15 +422,24 @@ void PhysicsWorld::ResolveTopology() {
     // Bodies rebuild their shapes (and are created).
     std::vector<BodyRecord*> bodies;
     bodies.swap(m_dirtyBodies);
+    // A body added to the broadphase looks for what overlaps it at once, and again at its first update
+    // of the bounds in the next step. Thousands added together look only then.
+    const auto made = std::count_if(bodies.begin(), bodies.end(),
+                                    [](const BodyRecord* b) { return b->comp && !b->faulted && !b->body; });
+    const bool later = m_settings.pairsAtStepFrom > 0 && made >= m_settings.pairsAtStepFrom;
+    m_broadphase->m_deferedcollide = later;
     bool created = false;
     for (BodyRecord* b : bodies) {
         b->queued = false;
         if (!b->comp || b->faulted) continue;
         if (!b->body || b->shapeDirty) {
-            created |= !b->body;
+            const bool fresh = !b->body;
+            created |= fresh;
             BuildBody(*b);
+            if (fresh && later && b->body && b->inWorld) b->unsearched = true;
         }
     }
+    m_broadphase->m_deferedcollide = false;
     // Static and trigger colliders build their own objects.
     std::vector<ColliderRecord*> colliders;
     colliders.swap(m_dirtyColliders);

@@ -529,6 +529,12 @@ bool PhysicsWorld::BeforeSubstep(float) {
         btRigidBody* body = b->body;
         // Whatever woke a resting body (a push, a move, a neighbour leaving) makes it simulated again.
         if (b->resting && body->isActive()) Unrest(*b);
+        if (b->unsearched) {
+            // Added in a large batch: an awake body looks for its neighbours as Bullet updates its
+            // bounds in this step; one asleep by now gets no update, so it looks here.
+            b->unsearched = false;
+            if (!body->isActive()) m_world->updateSingleAabb(body);
+        }
         if (b->hasForce && !b->kinematic) {
             body->applyCentralForce(ToBt(b->force));
             body->applyTorque(ToBt(b->torque));

@@ -316,5 +316,111 @@ TEST(MessageOrderTest, ManyFieldsFoundSideBySideGiveTheMessagesFoundOneByOne) {
         ASSERT_EQ(alone.log[i], side.log[i]) << "message " << i;
 }
 
+/// A world that settles a hundred bodies, then gets four hundred more in one go, as bricks breaking
+/// into pieces make them: bricks, hull pieces and balls in a heap on and beside the settled ones,
+/// some welded in pairs with collisions between them off. Every message of the steps after the batch
+/// is logged.
+struct BatchOfBodies {
+    bool registered = (eng::RegisterPhysicsComponents(), true);  // before the world is made
+    eng::World world;
+    std::vector<std::string> log;
+    int stepNo = 0;
+
+    explicit BatchOfBodies(int pairsAtStepFrom) {
+        eng::PhysicsSettings settings;
+        settings.pairsAtStepFrom = pairsAtStepFrom;
+        settings.restDelay = 0.0f;  // the settled bodies stay awake, still inside their bounds
+        eng::PhysicsSystem* physics = &world.AddSystem<eng::PhysicsSystem>(settings);
+        world.time.fixedDeltaTime = 0.0103f;
+        eng::Scene& scene = world.scene();
+        eng::GameObject* ground = scene.CreateObject("Ground");
+        ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
+        ground->AddComponent<eng::BoxCollider>()->size = {40.0f, 1.0f, 40.0f};
+        LogProbe::Attach(ground, log, stepNo);
+        std::mt19937 random(5);
+        auto in = [&random](float lo, float hi) {
+            return std::uniform_real_distribution<float>(lo, hi)(random);
+        };
+        auto grid = [](int i, float y) {
+            return Vec3(-2.5f + 0.5f * static_cast<float>(i % 10), y,
+                        -2.5f + 0.5f * static_cast<float>(i / 10));
+        };
+        int made = 0;
+        auto body = [&](Vec3 at) {
+            eng::GameObject* b = scene.CreateObject("b" + std::to_string(made));
+            b->transform().SetPosition(at);
+            switch (made++ % 3) {
+                case 0:
+                    b->AddComponent<eng::SphereCollider>()->radius = 0.2f;
+                    break;
+                case 1: {
+                    auto* hull = b->AddComponent<eng::ConvexCollider>();
+                    for (int k = 0; k < 10; ++k)
+                        hull->points.push_back({in(-0.25f, 0.25f), in(-0.2f, 0.2f), in(-0.25f, 0.25f)});
+                    break;
+                }
+                default:
+                    b->AddComponent<eng::BoxCollider>()->size = {0.5f, 0.4f, 0.4f};
+            }
+            b->AddComponent<eng::Rigidbody>();
+            LogProbe::Attach(b, log, stepNo);
+            return b;
+        };
+        for (int i = 0; i < 100; ++i) body(grid(i, 0.25f));
+        Run(60);
+        log.clear();
+        eng::GameObject* last = nullptr;
+        for (int i = 0; i < 400; ++i) {
+            // Every fifth one sits on a settled body and is put to sleep before the step: nothing in the
+            // step updates its bounds, nor those of the body under it.
+            const Vec3 at =
+                i % 5 == 0 ? grid(i / 5, 0.55f) : Vec3(in(-3.0f, 3.0f), in(0.1f, 1.5f), in(-3.0f, 3.0f));
+            eng::GameObject* b = body(at);
+            if (i % 10 == 9) {  // welded to the one before, the two not colliding
+                auto* weld = b->AddComponent<eng::FixedJoint>();
+                weld->connectedBody = last->GetComponent<eng::Rigidbody>();
+                weld->enableCollision = false;
+            }
+            last = b;
+        }
+        // A ray cast makes the bodies (as any query does), so they can be put to sleep.
+        eng::RaycastHit hit;
+        physics->Raycast({0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f, hit);
+        for (int i = 0; i < 400; i += 5)
+            scene.Find("b" + std::to_string(100 + i))->GetComponent<eng::Rigidbody>()->Sleep();
+    }
+    void Run(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            ++stepNo;
+            world.Frame(0.0103f);
+        }
+    }
+};
+
+TEST(MessageOrderTest, BodiesMadeTogetherMeetWhatBodiesMadeOneByOneMeet) {
+    // The batch's pairs found all together, and one body at a time: the first step after it (the
+    // worlds are the same up to there) gives the same messages. Later steps may differ by the order
+    // in which the solver took the pairs.
+    BatchOfBodies together(256), oneByOne(0);
+    together.Run(1);
+    oneByOne.Run(1);
+    auto canonical = [](std::vector<std::string> lines) {
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_GT(oneByOne.log.size(), 400u) << "the new bodies should land in one another and on the ground";
+    EXPECT_EQ(canonical(together.log), canonical(oneByOne.log));
+    for (const std::string& line : oneByOne.log) {
+        // Welded pairs with collisions off are never reported.
+        std::istringstream in(line);
+        std::string step, a, kind, b;
+        in >> step >> a >> kind >> b;
+        if (a[0] != 'b' || b[0] != 'b') continue;
+        const int x = std::stoi(a.substr(1)), y = std::stoi(b.substr(1));
+        const int hi = std::max(x, y), lo = std::min(x, y);
+        EXPECT_FALSE(hi >= 100 && (hi - 100) % 10 == 9 && lo == hi - 1) << line;
+    }
+}
+
 }  // namespace
 }  // namespace physics_test
