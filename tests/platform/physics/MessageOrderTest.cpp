@@ -3,7 +3,8 @@
 // expected log. The scenes cover a field growing over resting bricks, bodies removed inside a field, a
 // field removed with bodies inside, a body moving out of a field, and bodies removed from a pile. Many
 // fields at once, whose overlaps are found side by side on worker threads, give the very messages found
-// one field after another.
+// one field after another; a batch of hundreds of bodies that look for their neighbours only in the next
+// step meets what bodies looking as they are added meet.
 
 #include <algorithm>
 #include <random>
@@ -398,9 +399,9 @@ struct BatchOfBodies {
 };
 
 TEST(MessageOrderTest, BodiesMadeTogetherMeetWhatBodiesMadeOneByOneMeet) {
-    // The batch's pairs found all together, and one body at a time: the first step after it (the
-    // worlds are the same up to there) gives the same messages. Later steps may differ by the order
-    // in which the solver took the pairs.
+    // The batch's bodies looking for their neighbours only in the step, and each as it is added: the
+    // first step after it (the worlds are the same up to there) gives the same messages. Later steps
+    // may differ by the order in which the solver took the pairs.
     BatchOfBodies together(256), oneByOne(0);
     together.Run(1);
     oneByOne.Run(1);
