@@ -109,7 +109,7 @@ private:
     // pass over its list, not one per block.
     mutable std::vector<Transform*> m_children;
     mutable std::uint32_t m_gaps = 0;
-    mutable std::uint32_t m_slot = 0;  ///< index in the parent's list
+    std::uint32_t m_slot = 0;  ///< index in the parent's list
     Vec3 m_localPosition{0.0f};
     Quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 m_localScale{1.0f};

@@ -55,10 +55,10 @@ struct PhysicsSettings {
     /// side by side: -1 picks one less than the machine's cores (at most 7), 0 finds them one by one.
     /// The messages are the same either way.
     int triggerThreads = -1;
-    /// From this many bodies made in one go (bricks breaking into thousands of pieces), each finds the
-    /// bodies near it at the next step's update of the bounds, when Bullet looks again anyway (a new
-    /// body's bounds then grow by the contact distance), instead of also looking as it is added. A body
-    /// asleep by then looks at the start of the step. The pairs found are the same. 0: always as added.
+    /// From this many bodies made or rebuilt in one go (bricks breaking into thousands of pieces), each
+    /// looks for the bodies near it once, at the start of the next step, instead of as it is added and
+    /// again at the step's first update of its bounds (which grow by the contact distance then). The
+    /// pairs found are the same. 0: always as added.
     int pairsAtStepFrom = 256;
 };
 

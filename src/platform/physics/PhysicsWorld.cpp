@@ -423,7 +423,7 @@ void PhysicsWorld::ResolveTopology() {
     std::vector<BodyRecord*> bodies;
     bodies.swap(m_dirtyBodies);
     // A body added to the broadphase looks for what overlaps it at once, and again at its first update
-    // of the bounds in the next step. Thousands added together look only then.
+    // of the bounds in the next step. Thousands added together look once, when the step starts.
     const auto made = std::count_if(bodies.begin(), bodies.end(),
                                     [](const BodyRecord* b) { return b->comp && !b->faulted && !b->body; });
     const bool later = m_settings.pairsAtStepFrom > 0 && made >= m_settings.pairsAtStepFrom;
@@ -436,7 +436,7 @@ void PhysicsWorld::ResolveTopology() {
             const bool fresh = !b->body;
             created |= fresh;
             BuildBody(*b);
-            if (fresh && later && b->body && b->inWorld) b->unsearched = true;
+            if (later && b->body && b->inWorld) b->unsearched = true;  // rebuilt ones were added again
         }
     }
     m_broadphase->m_deferedcollide = false;

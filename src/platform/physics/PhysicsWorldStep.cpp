@@ -530,10 +530,10 @@ bool PhysicsWorld::BeforeSubstep(float) {
         // Whatever woke a resting body (a push, a move, a neighbour leaving) makes it simulated again.
         if (b->resting && body->isActive()) Unrest(*b);
         if (b->unsearched) {
-            // Added in a large batch: an awake body looks for its neighbours as Bullet updates its
-            // bounds in this step; one asleep by now gets no update, so it looks here.
+            // Added in a large batch without looking for its neighbours: it looks now, once (Bullet's
+            // own update of its bounds in this step then finds them as they are).
             b->unsearched = false;
-            if (!body->isActive()) m_world->updateSingleAabb(body);
+            m_world->updateSingleAabb(body);
         }
         if (b->hasForce && !b->kinematic) {
             body->applyCentralForce(ToBt(b->force));
