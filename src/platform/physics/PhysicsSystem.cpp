@@ -37,6 +37,10 @@ void PhysicsSystem::SetGravity(Vec3 g) { m_impl->SetGravity(g); }
 void PhysicsSystem::SetLayerCollision(int a, int b, bool collide) { m_impl->SetLayerCollision(a, b, collide); }
 bool PhysicsSystem::GetLayerCollision(int a, int b) const { return m_impl->GetLayerCollision(a, b); }
 
+bool PhysicsSystem::Bounds(const Collider& collider, Vec3& lo, Vec3& hi) {
+    return m_impl->Bounds(collider, lo, hi);
+}
+
 bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, std::uint32_t layerMask) {
     return m_impl->Raycast(origin, direction, maxDistance, hit, layerMask);
 }

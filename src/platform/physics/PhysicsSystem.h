@@ -88,6 +88,11 @@ public:
     /// colliders, layer 2 and layers outside `layerMask`. False when nothing is hit or the ray is bad.
     bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, std::uint32_t layerMask = kAllLayers);
 
+    /// The world box around the object holding `collider` as the broadphase keeps it (its whole shape,
+    /// grown by the contact distance): what the object is paired by. False when it is not simulated or
+    /// a trigger (triggers find their overlaps without the broadphase).
+    bool Bounds(const Collider& collider, Vec3& lo, Vec3& hi);
+
     /// Rigidbodies in the simulation (dynamic and kinematic).
     int bodyCount() const;
     /// Bodies currently awake.

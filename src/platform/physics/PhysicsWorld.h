@@ -82,6 +82,7 @@ public:
     void CopyConfiguration(const PhysicsWorld& other);
 
     bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, std::uint32_t layerMask);
+    bool Bounds(const Collider& collider, Vec3& lo, Vec3& hi);
 
     int bodyCount() const;
     int awakeBodyCount() const;

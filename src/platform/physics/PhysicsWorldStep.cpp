@@ -971,6 +971,19 @@ private:
 
 }  // namespace
 
+bool PhysicsWorld::Bounds(const Collider& collider, Vec3& lo, Vec3& hi) {
+    Flush(false);
+    const ColliderRecord* c = collider.m_record;
+    if (!c || c->trigger) return false;
+    const btCollisionObject* o = c->body ? (c->body->inWorld && !c->body->faulted ? c->body->body : nullptr)
+                                         : (c->inWorld ? c->object : nullptr);
+    const btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
+    if (!proxy) return false;
+    lo = ToVec(proxy->m_aabbMin);
+    hi = ToVec(proxy->m_aabbMax);
+    return true;
+}
+
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, std::uint32_t layerMask) {
     hit = RaycastHit{};
     const float len = glm::length(direction);

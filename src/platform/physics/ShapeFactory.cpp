@@ -71,12 +71,35 @@ SharedFaces MakeFaces(const std::vector<btVector3>& points) {
     });
 }
 
+// A hull whose bounds hug its points at every turn. Bullet's hull turns the box around its points
+// with it, which at 45 degrees is up to 1.7 times as wide on an axis: in a heap of flying pieces the
+// broadphase then pairs each piece with two dozen neighbours it cannot touch, and finds those pairs
+// again every step.
+class TightHull : public btConvexHullShape {
+public:
+    explicit TightHull(const std::vector<btVector3>& points)
+        : btConvexHullShape(&points[0].x(), static_cast<int>(points.size()), sizeof(btVector3)) {}
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+        const btMatrix3x3& r = t.getBasis();
+        const btVector3 scale = getLocalScaling();
+        const btVector3* points = getUnscaledPoints();
+        btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+        for (int i = 0; i < getNumPoints(); ++i) {
+            const btVector3 p = r * (points[i] * scale);
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+        const btVector3 margin(getMargin(), getMargin(), getMargin());
+        aabbMin = t.getOrigin() + lo - margin;
+        aabbMax = t.getOrigin() + hi + margin;
+    }
+};
+
 // A hull shape whose faces are shared with the other hulls of its recipe.
-class FacedHull final : public btConvexHullShape {
+class FacedHull final : public TightHull {
 public:
     FacedHull(const std::vector<btVector3>& points, SharedFaces faces)
-        : btConvexHullShape(&points[0].x(), static_cast<int>(points.size()), sizeof(btVector3)),
-          m_faces(std::move(faces)) {
+        : TightHull(points), m_faces(std::move(faces)) {
         m_polyhedron = const_cast<btConvexPolyhedron*>(m_faces.get());
     }
     ~FacedHull() override { m_polyhedron = nullptr; }  // the shared faces are not the base's to free
@@ -191,9 +214,8 @@ bool BuildHull(const ConvexCollider& c, Vec3 scale, bool principal, LeafShape& o
     }
     HullRecipe& r = found->second;
     if (faces && !r.faces) r.faces = MakeFaces(r.points);
-    btConvexHullShape* hull = r.faces ? new FacedHull(r.points, r.faces)
-                                      : new btConvexHullShape(&r.points[0].x(), static_cast<int>(r.points.size()),
-                                                              sizeof(btVector3));
+    btConvexHullShape* hull =
+        r.faces ? static_cast<btConvexHullShape*>(new FacedHull(r.points, r.faces)) : new TightHull(r.points);
     hull->setMargin(r.margin);
     out.shape = hull;
     out.shapeInLeaf = r.shapeInLeaf;

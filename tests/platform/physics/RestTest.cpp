@@ -362,6 +362,10 @@ TEST_F(RestTest, HullPiecesComeToRestOnGroundAndBlockWithoutSinking) {
     }
     RunFor(8.0);
     EXPECT_EQ(physics->awakeBodyCount(), 0) << "the heaps settle";
+    // The collision shape is the hull with its corners rounded by its margin, a tenth of the piece's
+    // thinnest extent (0.24 m): a piece lying on a sharp corner has that corner of its points this deep
+    // in what it lies on, while its shape only touches it.
+    const float rounded = 0.024f;
     float highestOnBlock = 0.0f;
     for (eng::GameObject* go : pieces) {
         SCOPED_TRACE(go->name);
@@ -369,10 +373,10 @@ TEST_F(RestTest, HullPiecesComeToRestOnGroundAndBlockWithoutSinking) {
         // The lowest hull point in the world.
         float lowest = 1e9f;
         for (const Vec3& q : points) lowest = std::min(lowest, (go->transform().rotation() * q + p).y);
-        EXPECT_GT(lowest, -0.01f) << "not sunk into the ground";
+        EXPECT_GT(lowest, -rounded) << "not sunk into the ground";
         const bool over = std::abs(p.x - 3.0f) < 0.5f && std::abs(p.z) < 0.5f;
         if (over) {
-            EXPECT_GT(lowest, 0.99f) << "not sunk into the block";
+            EXPECT_GT(lowest, 1.0f - rounded) << "not sunk into the block";
             highestOnBlock = std::max(highestOnBlock, p.y);
         }
     }

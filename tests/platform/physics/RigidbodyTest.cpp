@@ -263,5 +263,46 @@ TEST_F(RigidbodyTest, HullMassPropertiesComeFromTheHullItself) {
         << "it spins about its centre of mass";
 }
 
+// The broadphase box of a turned hull holds the hull and hugs it: never wider than the box around its
+// points plus the contact distance on each side, at any turn. (A box turned with the hull would be up
+// to 1.7 times as wide on an axis, and a heap of debris would pair each piece with two dozen pieces
+// it cannot touch.)
+TEST_F(RigidbodyTest, BoundsOfATurnedHullHugIt) {
+    physics->SetGravity(Vec3(0.0f));
+    // A brick with one long edge cut off: turned one way or the other it reaches differently far.
+    eng::GameObject* go = scene().CreateObject("piece");
+    go->transform().SetPosition({2.0f, 3.0f, -1.0f});
+    auto* hull = go->AddComponent<eng::ConvexCollider>();
+    hull->points = {{-1.0f, -0.3f, -0.2f}, {1.0f, -0.3f, -0.2f}, {-1.0f, 0.3f, -0.2f}, {0.6f, 0.3f, -0.2f},
+                    {1.0f, -0.1f, -0.2f},  {-1.0f, -0.3f, 0.2f}, {1.0f, -0.3f, 0.2f},  {-1.0f, 0.3f, 0.2f},
+                    {0.6f, 0.3f, 0.2f},    {1.0f, -0.1f, 0.2f}};
+    go->AddComponent<eng::Rigidbody>();
+    const float reach = 0.02f;     // contact distance
+    const float rounding = 0.05f;  // the shape's corners are rounded by its margin (at most 0.04)
+    for (const Vec3 euler :
+         {Vec3(0.0f), Vec3(0.0f, 0.0f, 45.0f), Vec3(30.0f, 45.0f, 0.0f), Vec3(70.0f, 20.0f, 110.0f)}) {
+        SCOPED_TRACE(testing::Message() << "turned " << euler.x << ", " << euler.y << ", " << euler.z);
+        go->transform().SetEulerAngles(euler);
+        Steps(1);
+        Vec3 lo, hi;
+        ASSERT_TRUE(physics->Bounds(*hull, lo, hi));
+        Vec3 near(1e9f), far(-1e9f);
+        for (const Vec3& p : hull->points) {
+            near = glm::min(near, go->transform().TransformPoint(p));
+            far = glm::max(far, go->transform().TransformPoint(p));
+        }
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LE(lo[k], near[k] - reach + rounding) << "axis " << k;
+            EXPECT_GE(hi[k], far[k] + reach - rounding) << "axis " << k;
+            EXPECT_GE(lo[k], near[k] - reach - 1e-3f) << "axis " << k;
+            EXPECT_LE(hi[k], far[k] + reach + 1e-3f) << "axis " << k;
+        }
+    }
+    hull->isTrigger = true;
+    Steps(1);
+    Vec3 lo, hi;
+    EXPECT_FALSE(physics->Bounds(*hull, lo, hi)) << "triggers are not in the broadphase";
+}
+
 }  // namespace
 }  // namespace physics_test
