@@ -21,6 +21,7 @@ void Transform::Compact() const {
 }
 
 Transform* Transform::GetChild(int index) const {
+    Compact();
     assert(index >= 0 && index < childCount() && "child index out of range");
     return m_children[static_cast<std::size_t>(index)];
 }

@@ -433,8 +433,7 @@ void PhysicsWorld::ResolveTopology() {
         b->queued = false;
         if (!b->comp || b->faulted) continue;
         if (!b->body || b->shapeDirty) {
-            const bool fresh = !b->body;
-            created |= fresh;
+            created |= !b->body;
             BuildBody(*b);
             if (later && b->body && b->inWorld) b->unsearched = true;  // rebuilt ones were added again
         }

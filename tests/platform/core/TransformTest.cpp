@@ -99,6 +99,11 @@ TEST(TransformChildrenTest, ListKeepsItsOrderAsChildrenLeaveAndReturn) {
         std::mt19937 rng(k.seed);
         auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
         auto check = [&] {
+            // A look by index first, before anything else closes the gaps.
+            if (!model.empty()) {
+                const int last = static_cast<int>(model.size()) - 1;
+                ASSERT_EQ(parent->transform().GetChild(last), &model.back()->transform());
+            }
             const auto& list = parent->transform().children();
             ASSERT_EQ(list.size(), model.size());
             ASSERT_EQ(parent->transform().childCount(), static_cast<int>(model.size()));
