@@ -278,6 +278,8 @@ Result RunDemolition(int budget, bool autoLimit, std::uint64_t seed = 0, bool ba
     // DEMOLITION_NO_AXES=1 sends every pair found apart through Bullet's narrow phase again (the same
     // demolition, for timing the saved parting axes).
     if (std::getenv("DEMOLITION_NO_AXES")) settings.apartAxes = false;
+    // DEMOLITION_THREADS=n gives the step n worker threads (0: the step's own thread alone).
+    if (const char* threads = std::getenv("DEMOLITION_THREADS")) settings.stepThreads = std::atoi(threads);
     auto& physics = world.AddSystem<TimedPhysics>(settings);
     content.AddRoot(RUBBLE_SOURCE_DIR "/assets");
     content.AddRoot(RUBBLE_BINARY_DIR "/generated");
@@ -331,17 +333,20 @@ Result RunDemolition(int budget, bool autoLimit, std::uint64_t seed = 0, bool ba
         awake.push_back(physics.awakeBodyCount());
         r.peakRegistered = std::max(r.peakRegistered, static_cast<int>(ss->debrisList.size()));
         r.lowestLive = std::min(r.lowestLive, ss->DebrisBudget());
-        if (bareCopies && world.time.time >= nextSample) {
+        if ((bareCopies || trace) && world.time.time >= nextSample) {
             nextSample += kSampleEvery;
             // The engine's step at this moment: the median of the last ten.
             const std::size_t n = physics.stepMs.size();
             std::vector<double> recent(physics.stepMs.begin() + static_cast<long>(n > 10 ? n - 10 : 0),
                                        physics.stepMs.end());
-            BareCopy bare(world, world.time.fixedDeltaTime);
-            engineSum += Percentile(recent, 0.5);
-            const double bareMs = bare.StepMs();
-            bareSum += bareMs;
-            ++r.samples;
+            double bareMs = 0;
+            if (bareCopies) {
+                BareCopy bare(world, world.time.fixedDeltaTime);
+                engineSum += Percentile(recent, 0.5);
+                bareMs = bare.StepMs();
+                bareSum += bareMs;
+                ++r.samples;
+            }
             if (trace)
                 std::fprintf(stderr, "t %5.2f  step %7.2f ms  cpu %7.2f ms  bare %7.2f ms  bodies %5d  awake %5d  contacts %6d  joints %5d\n",
                              world.time.time - (end - kGameSeconds), Percentile(recent, 0.5),

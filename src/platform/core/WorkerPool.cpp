@@ -4,8 +4,20 @@
 
 namespace eng {
 
+namespace {
+thread_local int t_threadIndex = 0;
+}
+
 WorkerPool::WorkerPool(int threads) {
-    for (int i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
+    for (int i = 0; i < threads; ++i)
+        m_threads.emplace_back([this, i] {
+            t_threadIndex = i + 1;
+            Work();
+        });
+}
+
+int WorkerPool::ThreadIndex() {
+    return t_threadIndex;
 }
 
 WorkerPool::~WorkerPool() {

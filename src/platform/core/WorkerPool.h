@@ -28,6 +28,10 @@ public:
     /// not call `For` again. Items may run in any order and at the same time.
     void For(int n, int chunk, const std::function<void(int)>& body);
 
+    /// Which of a pool's threads runs this: 1 to `threads` for its own, 0 for any other thread (the
+    /// caller of `For` among them). Lets items keep scratch per thread.
+    static int ThreadIndex();
+
     /// Extra threads worth starting on this machine for such work: one less than its cores, at most 7.
     static int SuggestedThreads();
 

@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/WorkerPool.h"
+
 namespace eng {
 
 namespace {
@@ -63,38 +65,156 @@ btBroadphasePair* BatchPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, 
     return btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
 }
 
-void BatchPairCache::processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher) {
-    // The pairs lie in one array, but the proxies, objects and user records each one leads to are
-    // scattered: reached one after another, every pair waits on memory three times. So each level is
-    // asked for a few pairs before its turn, the nearer levels later, when what leads to them is in.
+namespace {
+
+// The pairs lie in one array, but the proxies, objects and user records each one leads to are
+// scattered: reached one after another, every pair waits on memory three times. So each level is
+// asked for a few pairs before its turn, the nearer levels later, when what leads to them is in.
+void FetchAhead(const btBroadphasePair* pairs, int i, int n) {
     constexpr int kProxiesAhead = 12, kObjectsAhead = 8, kRecordsAhead = 4;
-    btBroadphasePairArray& pairs = getOverlappingPairArray();
     auto object = [](const btBroadphaseProxy* p) { return static_cast<const btCollisionObject*>(p->m_clientObject); };
+    if (i + kProxiesAhead < n) {
+        __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy0);
+        __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy1);
+    }
+    if (i + kObjectsAhead < n) {
+        // The pose at the start of the object, the user pointer and activation state further in.
+        for (const btBroadphaseProxy* p :
+             {pairs[i + kObjectsAhead].m_pProxy0, pairs[i + kObjectsAhead].m_pProxy1}) {
+            const char* o = reinterpret_cast<const char*>(object(p));
+            __builtin_prefetch(o);
+            __builtin_prefetch(o + 64);
+            __builtin_prefetch(o + 256);
+        }
+    }
+    if (i + kRecordsAhead < n) {
+        __builtin_prefetch(object(pairs[i + kRecordsAhead].m_pProxy0)->getUserPointer());
+        __builtin_prefetch(object(pairs[i + kRecordsAhead].m_pProxy1)->getUserPointer());
+    }
+}
+
+// Where a thread's manifold changes go while the pairs are walked side by side; null otherwise.
+thread_local std::vector<PairDispatcher::ManifoldChange>* t_changes = nullptr;
+
+}  // namespace
+
+void BatchPairCache::processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher) {
+    btBroadphasePairArray& pairs = getOverlappingPairArray();
     for (int i = 0; i < pairs.size();) {
-        const int n = pairs.size();
-        if (i + kProxiesAhead < n) {
-            __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy0);
-            __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy1);
-        }
-        if (i + kObjectsAhead < n) {
-            // The pose at the start of the object, the user pointer and activation state further in.
-            for (const btBroadphaseProxy* p : {pairs[i + kObjectsAhead].m_pProxy0, pairs[i + kObjectsAhead].m_pProxy1}) {
-                const char* o = reinterpret_cast<const char*>(object(p));
-                __builtin_prefetch(o);
-                __builtin_prefetch(o + 64);
-                __builtin_prefetch(o + 256);
-            }
-        }
-        if (i + kRecordsAhead < n) {
-            __builtin_prefetch(object(pairs[i + kRecordsAhead].m_pProxy0)->getUserPointer());
-            __builtin_prefetch(object(pairs[i + kRecordsAhead].m_pProxy1)->getUserPointer());
-        }
+        FetchAhead(&pairs[0], i, pairs.size());
         btBroadphasePair& pair = pairs[i];
         if (callback->processOverlap(pair))
             removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher);
         else
             ++i;
     }
+}
+
+void PairDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                               btDispatcher* dispatcher) {
+    const int n = cache->getNumOverlappingPairs();
+    if (!pool || pool->threadCount() < 2 || n < parallelFrom || info.m_deterministicOverlappingPairs) {
+        btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
+        return;
+    }
+    // The near callback never asks for its pair to be removed, so the array stays as it is meanwhile.
+    constexpr int kBlock = 128;
+    const int blocks = (n + kBlock - 1) / kBlock;
+    if (static_cast<int>(m_changes.size()) < blocks) m_changes.resize(static_cast<std::size_t>(blocks));
+    btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    btNearCallback near = getNearCallback();
+    if (static_cast<int>(m_stashes.size()) < pool->threadCount())
+        m_stashes.resize(static_cast<std::size_t>(pool->threadCount()));
+    m_walking = true;
+    pool->For(blocks, 1, [&](int b) {
+        std::vector<ManifoldChange>& changes = m_changes[static_cast<std::size_t>(b)];
+        changes.clear();
+        t_changes = &changes;
+        for (int i = b * kBlock, end = std::min(n, i + kBlock); i < end; ++i) {
+            FetchAhead(pairs, i, end);
+            near(pairs[i], *this, info);
+        }
+        t_changes = nullptr;
+    });
+    m_walking = false;
+    for (Stash& st : m_stashes) {
+        for (void* mem : st.algorithms) m_collisionAlgorithmPoolAllocator->freeMemory(mem);
+        for (void* mem : st.manifolds) m_persistentManifoldPoolAllocator->freeMemory(mem);
+        st.algorithms.clear();
+        st.manifolds.clear();
+    }
+    // The manifold list as a walk on one thread leaves it: additions appended, releases swapped out,
+    // in pair order.
+    for (int b = 0; b < blocks; ++b)
+        for (const ManifoldChange& c : m_changes[static_cast<std::size_t>(b)]) {
+            if (c.made) {
+                c.manifold->m_index1a = m_manifoldsPtr.size();
+                m_manifoldsPtr.push_back(c.manifold);
+            } else {
+                btCollisionDispatcher::releaseManifold(c.manifold);
+            }
+        }
+}
+
+void* PairDispatcher::Take(std::vector<void*>& stash, btPoolAllocator& pool) {
+    if (stash.empty()) {
+        // A few at a time: the threads meet at the lock once every few pairs that need one.
+        constexpr int kRefill = 32;
+        std::lock_guard lock(m_pools);
+        for (int i = 0; i < kRefill; ++i) {
+            void* mem = pool.allocate(pool.getElementSize());
+            if (!mem) break;
+            stash.push_back(mem);
+        }
+        if (stash.empty()) return nullptr;  // the pool is used up
+    }
+    void* mem = stash.back();
+    stash.pop_back();
+    return mem;
+}
+
+btPersistentManifold* PairDispatcher::getNewManifold(const btCollisionObject* b0,
+                                                     const btCollisionObject* b1) {
+    if (!t_changes) return btCollisionDispatcher::getNewManifold(b0, b1);
+    // As Bullet makes one, from this thread's stash or else the heap; listed after the walk.
+    const btScalar breaking =
+        (m_dispatcherFlags & CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD)
+            ? std::min(b0->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
+                       b1->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold))
+            : gContactBreakingThreshold;
+    const btScalar processing =
+        std::min(b0->getContactProcessingThreshold(), b1->getContactProcessingThreshold());
+    void* mem = Take(m_stashes[static_cast<std::size_t>(WorkerPool::ThreadIndex())].manifolds,
+                     *m_persistentManifoldPoolAllocator);
+    if (!mem) mem = btAlignedAlloc(sizeof(btPersistentManifold), 16);
+    auto* m = new (mem) btPersistentManifold(b0, b1, 0, breaking, processing);
+    t_changes->push_back(ManifoldChange{m, true});
+    return m;
+}
+
+void PairDispatcher::releaseManifold(btPersistentManifold* manifold) {
+    // Its points are dropped and it is freed after the walk; the algorithm that owned it has let go.
+    if (t_changes)
+        t_changes->push_back(ManifoldChange{manifold, false});
+    else
+        btCollisionDispatcher::releaseManifold(manifold);
+}
+
+void* PairDispatcher::allocateCollisionAlgorithm(int size) {
+    if (!m_walking) return btCollisionDispatcher::allocateCollisionAlgorithm(size);
+    if (size > m_collisionAlgorithmPoolAllocator->getElementSize())
+        return btAlignedAlloc(static_cast<std::size_t>(size), 16);
+    void* mem = Take(m_stashes[static_cast<std::size_t>(WorkerPool::ThreadIndex())].algorithms,
+                     *m_collisionAlgorithmPoolAllocator);
+    return mem ? mem : btAlignedAlloc(static_cast<std::size_t>(size), 16);
+}
+
+void PairDispatcher::freeCollisionAlgorithm(void* ptr) {
+    if (!m_walking || !m_collisionAlgorithmPoolAllocator->validPtr(ptr)) {
+        btCollisionDispatcher::freeCollisionAlgorithm(ptr);  // the heap's own, or no walk on
+        return;
+    }
+    m_stashes[static_cast<std::size_t>(WorkerPool::ThreadIndex())].algorithms.push_back(ptr);
 }
 
 void ContactIslandManager::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {
@@ -129,12 +249,25 @@ int IslandOf(const btTypedConstraint* c) {
     return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
 }
 
+// One solver call's share of the step: ranges of the gathered bodies, manifolds and welds.
+struct Group {
+    int firstBody, bodies, firstManifold, manifolds, firstWeld, welds;
+    bool alone;  ///< touches a kinematic body, which the solver marks while it works: solved on its own
+};
+
 // Hands the solver each island with its welds, small islands gathered into batches as Bullet does.
+// With `gather` the calls are kept as groups to be solved afterwards (side by side) instead.
 class IslandSolver : public btSimulationIslandManager::IslandCallback {
 public:
-    IslandSolver(btConstraintSolver& solver, btContactSolverInfo& info, btIDebugDraw* draw, btDispatcher* dispatcher,
-                 btTypedConstraint** sorted, int count)
-        : m_solver(solver), m_info(info), m_draw(draw), m_dispatcher(dispatcher), m_sorted(sorted), m_count(count) {}
+    IslandSolver(btConstraintSolver& solver, btContactSolverInfo& info, btIDebugDraw* draw,
+                 btDispatcher* dispatcher, btTypedConstraint** sorted, int count, bool gather)
+        : m_solver(solver),
+          m_info(info),
+          m_draw(draw),
+          m_dispatcher(dispatcher),
+          m_sorted(sorted),
+          m_count(count),
+          m_gather(gather) {}
 
     void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                        int islandId) override {
@@ -149,27 +282,66 @@ public:
         btTypedConstraint** last = std::upper_bound(
             first, end, islandId, [](int id, const btTypedConstraint* c) { return id < IslandOf(c); });
         const int welds = static_cast<int>(last - first);
-        if (m_info.m_minimumSolverBatchSize <= 1) {
-            m_solver.solveGroup(bodies, numBodies, manifolds, numManifolds, welds ? first : nullptr, welds, m_info, m_draw,
-                                m_dispatcher);
+        // A manifold without points holds nothing, but the solver would still take up both its bodies,
+        // and the one from another island would be given this step's gravity a second time.
+        m_live.clear();
+        for (int i = 0; i < numManifolds; ++i)
+            if (manifolds[i]->getNumContacts() > 0) m_live.push_back(manifolds[i]);
+        if (m_info.m_minimumSolverBatchSize <= 1 && !m_gather) {
+            m_solver.solveGroup(bodies, numBodies, m_live.empty() ? nullptr : m_live.data(),
+                                static_cast<int>(m_live.size()), welds ? first : nullptr, welds, m_info,
+                                m_draw, m_dispatcher);
             return;
         }
         m_bodies.insert(m_bodies.end(), bodies, bodies + numBodies);
-        m_manifolds.insert(m_manifolds.end(), manifolds, manifolds + numManifolds);
+        m_manifolds.insert(m_manifolds.end(), m_live.begin(), m_live.end());
         m_welds.insert(m_welds.end(), first, last);
-        if (static_cast<int>(m_welds.size() + m_manifolds.size()) > m_info.m_minimumSolverBatchSize) Flush();
+        if (m_info.m_minimumSolverBatchSize <= 1 ||
+            static_cast<int>(m_welds.size() + m_manifolds.size()) - m_open.firstWeld - m_open.firstManifold >
+                m_info.m_minimumSolverBatchSize)
+            Flush();
     }
 
     void Flush() {
-        if (m_bodies.empty() && m_manifolds.empty() && m_welds.empty()) return;
-        m_solver.solveGroup(m_bodies.empty() ? nullptr : m_bodies.data(), static_cast<int>(m_bodies.size()),
-                            m_manifolds.empty() ? nullptr : m_manifolds.data(), static_cast<int>(m_manifolds.size()),
-                            m_welds.empty() ? nullptr : m_welds.data(), static_cast<int>(m_welds.size()), m_info, m_draw,
-                            m_dispatcher);
-        m_bodies.clear();
-        m_manifolds.clear();
-        m_welds.clear();
+        Group g = m_open;
+        g.bodies = static_cast<int>(m_bodies.size()) - g.firstBody;
+        g.manifolds = static_cast<int>(m_manifolds.size()) - g.firstManifold;
+        g.welds = static_cast<int>(m_welds.size()) - g.firstWeld;
+        if (g.bodies == 0 && g.manifolds == 0 && g.welds == 0) return;
+        if (!m_gather) {
+            Solve(m_solver, g);
+            m_bodies.clear();
+            m_manifolds.clear();
+            m_welds.clear();
+            return;
+        }
+        auto kinematic = [](const btCollisionObject* o) { return o->isKinematicObject(); };
+        for (int i = 0; i < g.manifolds && !g.alone; ++i) {
+            const btPersistentManifold* m = m_manifolds[static_cast<std::size_t>(g.firstManifold + i)];
+            g.alone = kinematic(m->getBody0()) || kinematic(m->getBody1());
+        }
+        for (int i = 0; i < g.welds && !g.alone; ++i) {
+            const btTypedConstraint* c = m_welds[static_cast<std::size_t>(g.firstWeld + i)];
+            g.alone = kinematic(&c->getRigidBodyA()) || kinematic(&c->getRigidBodyB());
+        }
+        groups.push_back(g);
+        m_open = Group{static_cast<int>(m_bodies.size()),
+                       0,
+                       static_cast<int>(m_manifolds.size()),
+                       0,
+                       static_cast<int>(m_welds.size()),
+                       0,
+                       false};
     }
+
+    void Solve(btConstraintSolver& solver, const Group& g) {
+        solver.solveGroup(g.bodies ? &m_bodies[static_cast<std::size_t>(g.firstBody)] : nullptr, g.bodies,
+                          g.manifolds ? &m_manifolds[static_cast<std::size_t>(g.firstManifold)] : nullptr,
+                          g.manifolds, g.welds ? &m_welds[static_cast<std::size_t>(g.firstWeld)] : nullptr,
+                          g.welds, m_info, m_draw, m_dispatcher);
+    }
+
+    std::vector<Group> groups;  ///< gathered, in island order
 
 private:
     btConstraintSolver& m_solver;
@@ -178,9 +350,12 @@ private:
     btDispatcher* m_dispatcher;
     btTypedConstraint** m_sorted;
     int m_count;
+    bool m_gather;
+    Group m_open{0, 0, 0, 0, 0, 0, false};
     std::vector<btCollisionObject*> m_bodies;
     std::vector<btPersistentManifold*> m_manifolds;
     std::vector<btTypedConstraint*> m_welds;
+    std::vector<btPersistentManifold*> m_live;  // scratch
 };
 
 }  // namespace
@@ -196,11 +371,36 @@ void BatchWorld::solveConstraints(btContactSolverInfo& info) {
     };
     m_sortedConstraints.quickSort(ByIsland());
     btTypedConstraint** sorted = n ? &m_sortedConstraints[0] : nullptr;
-    IslandSolver solver(*m_constraintSolver, info, getDebugDrawer(), getCollisionWorld()->getDispatcher(), sorted, n);
+    btDispatcher* dispatcher = getCollisionWorld()->getDispatcher();
+    const bool gather = pool && pool->threadCount() > 1 && makeSolver && m_islandManager->getSplitIslands() &&
+                        dispatcher->getNumManifolds() + n >= parallelFrom;
+    IslandSolver solver(*m_constraintSolver, info, getDebugDrawer(), dispatcher, sorted, n, gather);
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(),
-                                     getCollisionWorld()->getDispatcher()->getNumManifolds());
-    m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), &solver);
+                                     dispatcher->getNumManifolds());
+    m_islandManager->buildAndProcessIslands(dispatcher, getCollisionWorld(), &solver);
     solver.Flush();
+    if (gather) {
+        while (static_cast<int>(m_solvers.size()) < pool->threadCount())
+            m_solvers.push_back(m_solvers.empty() ? nullptr : makeSolver());
+        // Each group comes out the same whichever solver takes it and whenever. The largest go first,
+        // so that the last one to finish is a small one.
+        std::vector<int> order;
+        for (int g = 0; g < static_cast<int>(solver.groups.size()); ++g)
+            if (!solver.groups[static_cast<std::size_t>(g)].alone) order.push_back(g);
+        auto work = [&](int g) {
+            const Group& x = solver.groups[static_cast<std::size_t>(g)];
+            return x.manifolds + 2 * x.welds + x.bodies;
+        };
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return work(a) > work(b); });
+
+        pool->For(static_cast<int>(order.size()), 1, [&](int k) {
+            const int t = WorkerPool::ThreadIndex();
+            btConstraintSolver& own = t == 0 ? *m_constraintSolver : *m_solvers[static_cast<std::size_t>(t)];
+            solver.Solve(own, solver.groups[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])]);
+        });
+        for (const Group& g : solver.groups)
+            if (g.alone) solver.Solve(*m_constraintSolver, g);
+    }
     m_constraintSolver->allSolved(info, getDebugDrawer());
 }
 

@@ -6,13 +6,18 @@
 // over each list. The world also calls back right after its collision detection, where the trigger
 // overlaps are found. Physics-internal.
 
-#include <functional>
-#include <vector>
-
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace eng {
+
+class WorkerPool;
 
 /// A hashed pair cache whose per-proxy walks can be switched off while a batch whose pairs were already
 /// removed in one pass takes its proxies out.
@@ -35,12 +40,44 @@ public:
     using btHashedOverlappingPairCache::processAllOverlappingPairs;
 };
 
-/// Bullet's dispatcher with what the step's near callback is to do.
+/// Bullet's dispatcher with what the step's near callback is to do. With a pool it walks a large pair
+/// cache on several threads: each pair's narrow phase reads its two objects and writes only its own
+/// algorithm and manifolds. What pairs share is guarded: algorithms and manifolds come from the
+/// dispatcher's pools under a lock, and the list of manifolds changes only after the walk, in pair order,
+/// so that it ends in the order a walk on one thread gives (the solver meets the contacts in that order).
 class PairDispatcher : public btCollisionDispatcher {
 public:
     using btCollisionDispatcher::btCollisionDispatcher;
     /// Pairs found apart keep the axis that parted them and are looked at along it first.
     bool apartAxes = true;
+    /// Threads for the walk; null walks on the calling thread.
+    WorkerPool* pool = nullptr;
+    /// Smaller caches are walked on the calling thread (waking the threads would cost more).
+    int parallelFrom = 1024;
+
+    void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                   btDispatcher* dispatcher) override;
+    btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override;
+    void releaseManifold(btPersistentManifold* manifold) override;
+    void* allocateCollisionAlgorithm(int size) override;
+    void freeCollisionAlgorithm(void* ptr) override;
+
+    struct ManifoldChange {
+        btPersistentManifold* manifold;
+        bool made;  ///< made, or else released
+    };
+
+private:
+    /// Pool memory a thread keeps at hand during a walk, so that most pairs take and give back
+    /// algorithms and manifolds without the lock.
+    struct Stash {
+        std::vector<void*> algorithms, manifolds;
+    };
+    void* Take(std::vector<void*>& stash, btPoolAllocator& pool);
+    std::vector<std::vector<ManifoldChange>> m_changes;  ///< per block of pairs, in pair order
+    std::vector<Stash> m_stashes;                        ///< per thread of the pool
+    std::mutex m_pools;
+    bool m_walking = false;  ///< threads share the walk now
 };
 
 /// Islands joined by touching: two bodies share an island when a contact manifold between them holds
@@ -53,6 +90,14 @@ public:
 
 class BatchWorld : public btDiscreteDynamicsWorld {
 public:
+    /// Threads that solve islands side by side, each with a solver of its own made by `makeSolver`;
+    /// null solves them one after another with the world's solver. Islands share no body that moves, so
+    /// each comes out as it would alone.
+    WorkerPool* pool = nullptr;
+    std::function<std::unique_ptr<btConstraintSolver>()> makeSolver;
+    /// Steps with fewer contact manifolds and welds than this to solve stay on the calling thread.
+    int parallelFrom = 512;
+
     BatchWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                btCollisionConfiguration* config, BatchPairCache* cache)
         : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), m_cache(cache) {
@@ -84,6 +129,7 @@ public:
 
 private:
     BatchPairCache* m_cache;
+    std::vector<std::unique_ptr<btConstraintSolver>> m_solvers;  ///< one per pool thread, 0 the caller's
 };
 
 }  // namespace eng

@@ -55,6 +55,14 @@ struct PhysicsSettings {
     /// side by side: -1 picks one less than the machine's cores (at most 7), 0 finds them one by one.
     /// The messages are the same either way.
     int triggerThreads = -1;
+    /// Threads besides the step's own that share a large world's narrow phase and the solving of its
+    /// islands (the trigger queries then use them too): -1 picks one less than the machine's cores (at
+    /// most 7), 0 does it all on the step's thread. The simulation is the same either way, to the bit.
+    int stepThreads = -1;
+    /// A world shares its steps from this many bodies on, and then only steps with more than a few
+    /// times as many pairs to look at or contacts and welds to solve (below that, waking the threads
+    /// costs more than they save).
+    int stepThreadsFrom = 256;
     /// From this many bodies made or rebuilt in one go (bricks breaking into thousands of pieces), each
     /// looks for the bodies near it once, at the start of the next step, instead of as it is added and
     /// again at the step's first update of its bounds (which grow by the contact distance then). The

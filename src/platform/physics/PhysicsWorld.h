@@ -119,6 +119,9 @@ private:
     void AllowPairAgain(BodyRecord* a, BodyRecord* b);
     void WakePartners(const std::vector<btCollisionObject*>& removed);
     void QueryTriggers();  ///< PhysicsWorldTriggers.cpp
+    /// The worker threads, started on first use: as many as the step's setting asks, or the triggers' when
+    /// the step keeps to its own thread.
+    WorkerPool& Workers();
     /// The colliders a sphere trigger overlaps (unsorted, maybe twice), and the objects of shapes the
     /// sphere tests do not know, for Bullet's contact query. Reads only; safe side by side.
     void SphereTriggerOverlaps(const ColliderRecord& t, std::vector<ColliderRecord*>& found,
@@ -190,7 +193,7 @@ private:
     };
     std::vector<SphereResult> m_sphereResults;  ///< by place in m_triggerList
     std::vector<int> m_sphereSlots;             ///< places of this step's sphere triggers
-    std::unique_ptr<WorkerPool> m_pool;         ///< made when first needed
+    std::unique_ptr<WorkerPool> m_pool;         ///< made when first needed (Workers)
     bool m_batchJoints = false;  ///< joints taken out now leave the world together, at the end of the batch
     std::vector<btTypedConstraint*> m_deadConstraints;
     bool m_stepping = false;

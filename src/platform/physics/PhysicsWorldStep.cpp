@@ -1,22 +1,22 @@
 // PhysicsWorld: what happens every fixed step (change detection, substeps, guards, joint checks,
 // pose write-back) and the queries.
 
+#include <BulletCollision/CollisionShapes/btPolyhedralConvexShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
-#include <BulletCollision/CollisionShapes/btPolyhedralConvexShape.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
-#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
-
-#include <spdlog/spdlog.h>
-
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/ContactsFirstSolver.h"
 #include "platform/physics/ConvexCollider.h"
 #include "platform/physics/FixedJoint.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -491,6 +491,19 @@ void PhysicsWorld::FixedStep(float dt) {
     m_stepDt = h;
     m_fixedDt = dt;
     Flush(true);
+    if (m_settings.stepThreads != 0 && !m_dispatcher->pool &&
+        static_cast<int>(m_bodies.size()) >= std::max(1, m_settings.stepThreadsFrom)) {
+        // A world this large shares its narrow phase and solving with the worker threads from now on
+        // (each decides per step whether there is enough work).
+        const int from = std::max(1, m_settings.stepThreadsFrom);
+        m_dispatcher->pool = &Workers();
+        m_dispatcher->parallelFrom = 4 * from;
+        m_world->pool = &Workers();
+        m_world->parallelFrom = 2 * from;
+        m_world->makeSolver = [warm = m_settings.jointWarmStart] {
+            return std::make_unique<ContactsFirstSolver>(warm);
+        };
+    }
     m_triggerList.clear();
     for (ColliderRecord* c : m_colliders)
         if ((c->trigger && c->object && c->inWorld) || !c->inside.empty()) m_triggerList.push_back(c);
@@ -520,6 +533,14 @@ void PhysicsWorld::FixedStep(float dt) {
         m_delivering = false;
     }
     Flush(false);
+}
+
+WorkerPool& PhysicsWorld::Workers() {
+    if (!m_pool) {
+        const int asked = m_settings.stepThreads != 0 ? m_settings.stepThreads : m_settings.triggerThreads;
+        m_pool = std::make_unique<WorkerPool>(asked < 0 ? WorkerPool::SuggestedThreads() : asked);
+    }
+    return *m_pool;
 }
 
 bool PhysicsWorld::BeforeSubstep(float) {

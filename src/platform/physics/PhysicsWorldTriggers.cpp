@@ -188,12 +188,7 @@ void PhysicsWorld::QueryTriggers() {
     }
     const bool side = m_sphereSlots.size() >= kParallelTriggers;
     if (side) {
-        if (!m_pool) {
-            const int threads =
-                m_settings.triggerThreads < 0 ? WorkerPool::SuggestedThreads() : m_settings.triggerThreads;
-            m_pool = std::make_unique<WorkerPool>(threads);
-        }
-        m_pool->For(static_cast<int>(m_sphereSlots.size()), 8, [this](int i) {
+        Workers().For(static_cast<int>(m_sphereSlots.size()), 8, [this](int i) {
             const int k = m_sphereSlots[static_cast<std::size_t>(i)];
             SphereResult& r = m_sphereResults[static_cast<std::size_t>(k)];
             r.found.clear();

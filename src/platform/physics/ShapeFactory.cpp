@@ -78,21 +78,40 @@ SharedFaces MakeFaces(const std::vector<btVector3>& points) {
 class TightHull : public btConvexHullShape {
 public:
     explicit TightHull(const std::vector<btVector3>& points)
-        : btConvexHullShape(&points[0].x(), static_cast<int>(points.size()), sizeof(btVector3)) {}
+        : btConvexHullShape(&points[0].x(), static_cast<int>(points.size()), sizeof(btVector3)) {
+        Bound(btMatrix3x3::getIdentity(), m_lo, m_hi);
+    }
+    void setLocalScaling(const btVector3& scaling) override {
+        btConvexHullShape::setLocalScaling(scaling);
+        Bound(btMatrix3x3::getIdentity(), m_lo, m_hi);
+    }
     void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+        // The unturned box is asked for on every pair the broadphase gives (to test the shapes' own
+        // boxes against each other): kept from when the points were set.
         const btMatrix3x3& r = t.getBasis();
+        btVector3 lo = m_lo, hi = m_hi;
+        if (!(r[0] == btVector3(1, 0, 0) && r[1] == btVector3(0, 1, 0) && r[2] == btVector3(0, 0, 1)))
+            Bound(r, lo, hi);
+        const btVector3 margin(getMargin(), getMargin(), getMargin());
+        aabbMin = t.getOrigin() + lo - margin;
+        aabbMax = t.getOrigin() + hi + margin;
+    }
+
+private:
+    // The box around the scaled points turned by `r`, margin left out.
+    void Bound(const btMatrix3x3& r, btVector3& lo, btVector3& hi) const {
         const btVector3 scale = getLocalScaling();
         const btVector3* points = getUnscaledPoints();
-        btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+        lo.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+        hi = -lo;
         for (int i = 0; i < getNumPoints(); ++i) {
             const btVector3 p = r * (points[i] * scale);
             lo.setMin(p);
             hi.setMax(p);
         }
-        const btVector3 margin(getMargin(), getMargin(), getMargin());
-        aabbMin = t.getOrigin() + lo - margin;
-        aabbMax = t.getOrigin() + hi + margin;
     }
+
+    btVector3 m_lo, m_hi;  ///< the unturned box, margin left out
 };
 
 // A hull shape whose faces are shared with the other hulls of its recipe.

@@ -162,5 +162,95 @@ TEST(ApartAxesTest, PairsLookedAtAlongTheirPartingAxisMoveExactlyAsWithout) {
     EXPECT_EQ(with.physics->contactPairCount(), without.physics->contactPairCount());
 }
 
+// A heap of a few hundred boxes and hull pieces thrown into a bin, some welded in pairs, with a
+// kinematic paddle sweeping through it: a world large enough for its steps to be shared with threads.
+struct ThreadedHeap {
+    eng::World world;
+    eng::PhysicsSystem* physics;
+    eng::GameObject* paddle;
+
+    explicit ThreadedHeap(int stepThreads) {
+        eng::RegisterPhysicsComponents();
+        eng::PhysicsSettings settings;
+        settings.stepThreads = stepThreads;
+        settings.stepThreadsFrom = 16;  // share even the lightest step of this heap
+        physics = &world.AddSystem<eng::PhysicsSystem>(settings);
+        world.time.timeScale = 0.3f;
+        world.time.fixedDeltaTime = 0.3f * 0.03444f;
+        eng::Scene& scene = world.scene();
+        auto wall = [&](Vec3 pos, Vec3 size) {
+            eng::GameObject* w = scene.CreateObject("wall");
+            w->transform().SetPosition(pos);
+            w->AddComponent<eng::BoxCollider>()->size = size;
+        };
+        wall({0.0f, -0.5f, 0.0f}, {10.0f, 1.0f, 10.0f});
+        wall({-4.5f, 2.0f, 0.0f}, {1.0f, 4.0f, 8.0f});
+        wall({4.5f, 2.0f, 0.0f}, {1.0f, 4.0f, 8.0f});
+        wall({0.0f, 2.0f, -4.5f}, {8.0f, 4.0f, 1.0f});
+        wall({0.0f, 2.0f, 4.5f}, {8.0f, 4.0f, 1.0f});
+        paddle = scene.CreateObject("paddle");
+        paddle->transform().SetPosition({-3.0f, 0.6f, 0.0f});
+        paddle->AddComponent<eng::BoxCollider>()->size = {0.4f, 1.2f, 6.0f};
+        paddle->AddComponent<eng::Rigidbody>()->isKinematic = true;
+        std::mt19937 random(11);
+        auto in = [&random](float lo, float hi) {
+            return std::uniform_real_distribution<float>(lo, hi)(random);
+        };
+        eng::Rigidbody* last = nullptr;
+        for (int i = 0; i < 300; ++i) {
+            eng::GameObject* go = scene.CreateObject("piece");
+            go->transform().SetPosition({-3.0f + 0.85f * static_cast<float>(i % 8),
+                                         0.5f + 0.7f * static_cast<float>(i / 64),
+                                         -3.0f + 0.85f * static_cast<float>((i / 8) % 8)});
+            go->transform().SetRotation(
+                eng::EulerToQuat({in(0.0f, 90.0f), in(0.0f, 90.0f), in(0.0f, 90.0f)}));
+            if (i % 2 == 0) {
+                go->AddComponent<eng::BoxCollider>()->size = {in(0.3f, 0.6f), in(0.3f, 0.5f), in(0.3f, 0.6f)};
+            } else {
+                auto* hull = go->AddComponent<eng::ConvexCollider>();
+                for (int k = 0; k < 10; ++k)
+                    hull->points.push_back({in(-0.3f, 0.3f), in(-0.2f, 0.2f), in(-0.25f, 0.25f)});
+            }
+            auto* body = go->AddComponent<eng::Rigidbody>();
+            body->mass = in(0.5f, 3.0f);
+            body->SetVelocity({in(-3.0f, 3.0f), in(-1.0f, 2.0f), in(-3.0f, 3.0f)});
+            body->SetAngularVelocity({in(-5.0f, 5.0f), in(-5.0f, 5.0f), in(-5.0f, 5.0f)});
+            if (i % 5 == 1 && last) {
+                // Welded to the piece made before it, wherever that lies: a weld across the heap.
+                auto* weld = go->AddComponent<eng::FixedJoint>();
+                weld->connectedBody = last;
+                weld->enableCollision = false;
+                weld->breakForce = in(20.0f, 200.0f);
+            }
+            last = body;
+        }
+    }
+    void Step(int step) {
+        paddle->transform().SetPosition(
+            {-3.0f + 6.0f * std::sin(0.01f * static_cast<float>(step)), 0.6f, 0.0f});
+        world.Frame(0.03444f);
+    }
+};
+
+TEST(StepThreadsTest, AHeapSteppedWithThreadsMovesExactlyAsOnOneThread) {
+    // Threads share the pairs' narrow phase and the islands' solving; every body must still take the
+    // same path, step by step, to the bit. Manifolds listed in another order, a pool shared without
+    // care or two islands solved into each other would part the runs. The heap flies, piles up, breaks
+    // welds and is pushed about by a kinematic paddle, which touches several islands at once.
+    ThreadedHeap one{0}, shared{3};
+    int most = 0;
+    for (int step = 0; step < 900; ++step) {
+        one.Step(step);
+        shared.Step(step);
+        ASSERT_EQ(eng::PhysicsStateHash(*one.physics), eng::PhysicsStateHash(*shared.physics))
+            << "step " << step;
+        ASSERT_EQ(one.physics->contactPairCount(), shared.physics->contactPairCount()) << "step " << step;
+        most = std::max(most, one.physics->contactPairCount());
+    }
+    EXPECT_GT(most, 300) << "the pieces should pile up against one another";
+    EXPECT_LT(one.world.scene().FindObjectsOfType<eng::FixedJoint>().size(), 60u)
+        << "some welds should break";
+}
+
 }  // namespace
 }  // namespace physics_test
