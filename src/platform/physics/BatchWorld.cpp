@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include "platform/core/WorkerPool.h"
 
 namespace eng {
@@ -44,24 +46,28 @@ void Compact(btAlignedObjectArray<T*>& list, const std::unordered_set<const void
 
 }  // namespace
 
+int BatchPairCache::Find(const btBroadphaseProxy* proxy0, const btBroadphaseProxy* proxy1) const {
+    const btBroadphasePairArray& pairs = getOverlappingPairArray();
+    if (m_hashTable.size() != pairs.capacity() || pairs.capacity() == 0) return kUnknown;
+    // Bullet keeps a pair with the proxy of the smaller id first, in the chain of this hash (its own,
+    // which it keeps private to its cache).
+    const btBroadphaseProxy* a = proxy0->m_uniqueId <= proxy1->m_uniqueId ? proxy0 : proxy1;
+    const btBroadphaseProxy* b = a == proxy0 ? proxy1 : proxy0;
+    unsigned key = static_cast<unsigned>(a->m_uniqueId) | (static_cast<unsigned>(b->m_uniqueId) << 16);
+    key += ~(key << 15);
+    key ^= (key >> 10);
+    key += (key << 3);
+    key ^= (key >> 6);
+    key += ~(key << 11);
+    key ^= (key >> 16);
+    for (int i = m_hashTable[static_cast<int>(key & static_cast<unsigned>(pairs.capacity() - 1))];
+         i != BT_NULL_PAIR; i = m_next[i])
+        if (pairs[i].m_pProxy0 == a && pairs[i].m_pProxy1 == b) return i;
+    return kNone;
+}
+
 btBroadphasePair* BatchPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
-    btBroadphasePairArray& pairs = getOverlappingPairArray();
-    if (m_hashTable.size() == pairs.capacity() && pairs.capacity() > 0) {
-        // Bullet keeps a pair with the proxy of the smaller id first, in the chain of this hash (its
-        // own, which it keeps private to its cache).
-        const btBroadphaseProxy* a = proxy0->m_uniqueId <= proxy1->m_uniqueId ? proxy0 : proxy1;
-        const btBroadphaseProxy* b = a == proxy0 ? proxy1 : proxy0;
-        unsigned key = static_cast<unsigned>(a->m_uniqueId) | (static_cast<unsigned>(b->m_uniqueId) << 16);
-        key += ~(key << 15);
-        key ^= (key >> 10);
-        key += (key << 3);
-        key ^= (key >> 6);
-        key += ~(key << 11);
-        key ^= (key >> 16);
-        for (int i = m_hashTable[static_cast<int>(key & static_cast<unsigned>(pairs.capacity() - 1))];
-             i != BT_NULL_PAIR; i = m_next[i])
-            if (pairs[i].m_pProxy0 == a && pairs[i].m_pProxy1 == b) return &pairs[i];
-    }
+    if (const int i = Find(proxy0, proxy1); i >= 0) return &getOverlappingPairArray()[i];
     return btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
 }
 
@@ -215,6 +221,82 @@ void PairDispatcher::freeCollisionAlgorithm(void* ptr) {
         return;
     }
     m_stashes[static_cast<std::size_t>(WorkerPool::ThreadIndex())].algorithms.push_back(ptr);
+}
+
+namespace {
+
+// The leaves of `tree` whose boxes overlap `leaf`'s, itself left out, depth first.
+void Overlapping(const btDbvt& tree, const btDbvtNode* leaf, std::vector<const btDbvtNode*>& stack,
+                 std::vector<btBroadphaseProxy*>& found) {
+    if (!tree.m_root) return;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+        const btDbvtNode* n = stack.back();
+        stack.pop_back();
+        if (!Intersect(n->volume, leaf->volume)) continue;
+        if (n->isinternal()) {
+            stack.push_back(n->childs[0]);
+            stack.push_back(n->childs[1]);
+        } else if (n != leaf) {
+            found.push_back(static_cast<btBroadphaseProxy*>(n->data));
+        }
+    }
+}
+
+}  // namespace
+
+void BatchWorld::performDiscreteCollisionDetection() {
+    auto* broadphase = static_cast<btDbvtBroadphase*>(getBroadphase());
+    // Every moving body's bounds first. A proxy looks for new neighbours when its tree leaf had to
+    // move or it came over from the tree of still proxies.
+    m_moved.clear();
+    const bool deferred = broadphase->m_deferedcollide;
+    broadphase->m_deferedcollide = true;
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+        auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+        const bool fromStill = proxy && proxy->stage == btDbvtBroadphase::STAGECOUNT;
+        const unsigned done = broadphase->m_updates_done;
+        updateSingleAabb(o);
+        if (proxy && (fromStill || broadphase->m_updates_done != done)) m_moved.push_back(proxy);
+    }
+    broadphase->m_deferedcollide = deferred;
+    // Their overlaps, in the trees as they now are: read-only, each into its own list.
+    if (m_found.size() < m_moved.size()) m_found.resize(m_moved.size());
+    m_overlaps.resize(m_moved.size());
+    auto search = [this, broadphase](int k) {
+        thread_local std::vector<const btDbvtNode*> stack;
+        std::vector<btBroadphaseProxy*>& found = m_found[static_cast<std::size_t>(k)];
+        found.clear();
+        const btDbvtNode* leaf = m_moved[static_cast<std::size_t>(k)]->leaf;
+        Overlapping(broadphase->m_sets[1], leaf, stack, found);
+        Overlapping(broadphase->m_sets[0], leaf, stack, found);
+        // Every overlap counts towards the pairs the broadphase checks for leaving this step, as in its
+        // own search; nearly all of them are kept already (or would be refused): only the rest are added.
+        m_overlaps[static_cast<std::size_t>(k)] = static_cast<int>(found.size());
+        btDbvtProxy* proxy = m_moved[static_cast<std::size_t>(k)];
+        std::erase_if(found, [&](btBroadphaseProxy* other) {
+            const int at = m_cache->Find(proxy, other);
+            return at >= 0 ||
+                   (at == BatchPairCache::kNone && !m_cache->needsBroadphaseCollision(proxy, other));
+        });
+    };
+    constexpr int kChunk = 32;
+    const int moved = static_cast<int>(m_moved.size());
+    if (pool && pool->threadCount() > 1 && moved >= 8 * kChunk)
+        pool->For(moved, kChunk, search);
+    else
+        for (int k = 0; k < moved; ++k) search(k);
+    for (int k = 0; k < moved; ++k) {
+        for (btBroadphaseProxy* other : m_found[static_cast<std::size_t>(k)])
+            m_cache->addOverlappingPair(m_moved[static_cast<std::size_t>(k)], other);
+        broadphase->m_newpairs += m_overlaps[static_cast<std::size_t>(k)];
+    }
+    computeOverlappingPairs();
+    getDispatcher()->dispatchAllCollisionPairs(m_cache, getDispatchInfo(), getDispatcher());
+    if (afterCollisionDetection) afterCollisionDetection();
 }
 
 void ContactIslandManager::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {

@@ -35,6 +35,10 @@ public:
     /// decide whether to add a pair that is already there) and without Bullet's lookup, which reads
     /// both proxies of every pair it compares.
     btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
+    /// Where the pair is kept in the pair array: its index, kNone, or kUnknown while the hash table is
+    /// out of step with the array (it is being resized). Reads only, so threads may ask at once.
+    static constexpr int kNone = -1, kUnknown = -2;
+    int Find(const btBroadphaseProxy* proxy0, const btBroadphaseProxy* proxy1) const;
     /// Bullet's walk over every pair, each step, with what a pair leads to fetched ahead of its turn.
     void processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher) override;
     using btHashedOverlappingPairCache::processAllOverlappingPairs;
@@ -110,10 +114,10 @@ public:
     /// Runs after every step's collision detection (poses of before the step, fresh bounds).
     std::function<void()> afterCollisionDetection;
 
-    void performDiscreteCollisionDetection() override {
-        btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
-        if (afterCollisionDetection) afterCollisionDetection();
-    }
+    /// Bullet's collision detection, except that the bodies that moved look for their new neighbours
+    /// after every body's bounds are up to date (side by side with a pool), not each right after its
+    /// own update; what they find is added to the pair cache in the order the bodies moved.
+    void performDiscreteCollisionDetection() override;
 
     /// Solves each island with its own welds, as Bullet's world does, but finds an island's welds in the
     /// sorted list by a search: Bullet's own island callback scans the whole list from the start for
@@ -130,6 +134,9 @@ public:
 private:
     BatchPairCache* m_cache;
     std::vector<std::unique_ptr<btConstraintSolver>> m_solvers;  ///< one per pool thread, 0 the caller's
+    std::vector<btDbvtProxy*> m_moved;                           ///< scratch of the collision detection
+    std::vector<std::vector<btBroadphaseProxy*>> m_found;        ///< what each moved proxy overlaps, to add
+    std::vector<int> m_overlaps;                                 ///< how many overlaps each one found
 };
 
 }  // namespace eng
