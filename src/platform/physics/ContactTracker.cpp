@@ -31,7 +31,51 @@ Vec3 VelocityOf(const ColliderRecord* c) { return c->body && !c->trigger ? c->bo
 
 Rigidbody* BodyOf(const ColliderRecord* c) { return c->body ? c->body->comp : nullptr; }
 
+std::size_t Home(std::uint64_t key, std::size_t capacity) {
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> 20) & (capacity - 1);
+}
+
 }  // namespace
+
+std::pair<ContactTracker::Pair*, bool> ContactTracker::PairTable::TryEmplace(std::uint64_t key,
+                                                                             const Pair& pair) {
+    // At most three quarters in use or given up; a table refilled holds them at half or less.
+    if ((m_used + m_gone + 1) * 4 > m_slots.size() * 3) Rehash(std::max<std::size_t>(64, 4 * (m_used + 1)));
+    const std::size_t mask = m_slots.size() - 1;
+    Slot* free = nullptr;
+    for (std::size_t i = Home(key, m_slots.size());; i = (i + 1) & mask) {
+        Slot& s = m_slots[i];
+        if (s.key == key) return {&s.pair, false};
+        if (s.key == kGone) {
+            if (!free) free = &s;
+        } else if (s.key == kEmpty) {
+            if (free) {
+                --m_gone;
+            } else {
+                free = &s;
+            }
+            free->key = key;
+            free->pair = pair;
+            ++m_used;
+            return {&free->pair, true};
+        }
+    }
+}
+
+void ContactTracker::PairTable::Rehash(std::size_t capacity) {
+    std::size_t size = 64;
+    while (size < capacity) size *= 2;
+    std::vector<Slot> old(size, Slot{kEmpty, Pair{}});
+    old.swap(m_slots);
+    m_used = m_gone = 0;
+    for (const Slot& s : old)
+        if (s.key < kGone) TryEmplace(s.key, s.pair);
+}
+
+void ContactTracker::PairTable::clear() {
+    m_slots.clear();
+    m_used = m_gone = 0;
+}
 
 void ContactTracker::Clear() {
     m_touching.clear();
@@ -46,12 +90,11 @@ void ContactTracker::Clear() {
 void ContactTracker::ForgetTouching(const std::vector<const ColliderRecord*>& colliders) {
     if (colliders.empty()) return;
     const std::unordered_set<const ColliderRecord*> gone(colliders.begin(), colliders.end());
-    std::erase_if(m_touching, [&](const auto& kv) { return gone.count(kv.second.a) || gone.count(kv.second.b); });
+    m_touching.EraseIf([&](std::uint64_t, const Pair& p) { return gone.count(p.a) || gone.count(p.b); });
 }
 
 void ContactTracker::ForgetOrphans(const std::vector<ColliderRecord*>& colliders) {
-    auto dead = [](const auto& kv) { return kv.second.a->orphan || kv.second.b->orphan; };
-    std::erase_if(m_touching, dead);
+    m_touching.EraseIf([](std::uint64_t, const Pair& p) { return p.a->orphan || p.b->orphan; });
     for (ColliderRecord* c : colliders) {
         if (c->inside.empty()) continue;
         const std::size_t before = c->inside.size();
@@ -112,21 +155,18 @@ void ContactTracker::Sweep(btCollisionDispatcher& dispatcher) {
     // Pairs that stopped touching end in the order of their collider ids: the map's own order hangs on
     // the ids' values, which grow from scene to scene, so a replay would see the exits in another order.
     m_ended.clear();
-    for (auto it = m_touching.begin(); it != m_touching.end();) {
-        if (it->second.seen != m_stamp) {
-            m_ended.emplace_back(it->first, it->second);
-            it = m_touching.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    m_touching.EraseIf([this](std::uint64_t key, const Pair& p) {
+        if (p.seen == m_stamp) return false;
+        m_ended.emplace_back(key, p);
+        return true;
+    });
     std::sort(m_ended.begin(), m_ended.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& e : m_ended) Ended(e.second);
 }
 
 void ContactTracker::Touching(btPersistentManifold& m, ColliderRecord* a, ColliderRecord* b) {
-    auto [it, fresh] = m_touching.try_emplace(Key(a, b), Pair{a, b, m_stamp});
-    it->second.seen = m_stamp;
+    auto [kept, fresh] = m_touching.TryEmplace(Key(a, b), Pair{a, b, m_stamp});
+    kept->seen = m_stamp;
     if (!fresh || !Listening(a->comp) || !Listening(b->comp)) return;
     ContactMessage msg{true, a->comp, b->comp, BodyOf(a), BodyOf(b), VelocityOf(a) - VelocityOf(b),
                        static_cast<std::uint32_t>(m_points.size()), 0};

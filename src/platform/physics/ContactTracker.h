@@ -4,7 +4,7 @@
 // manifolds after each step, and queues the begin/end and enter/exit messages. Physics-internal.
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Collision.h"
@@ -53,6 +53,37 @@ public:
     /// Pairs that stopped touching in the last sweep.
     const std::vector<std::pair<std::uint64_t, Pair>>& ended() const { return m_ended; }
 
+    /// The touching pairs by key, looked up for every contact manifold each step: one open-addressed
+    /// array, so a lookup is one probe run in one place and a pass over all of them reads it in order.
+    class PairTable {
+    public:
+        /// The pair kept under `key`, and whether it was added now (as `pair`).
+        std::pair<Pair*, bool> TryEmplace(std::uint64_t key, const Pair& pair);
+        /// Drops every pair for which f(key, pair) is true.
+        template <class F>
+        void EraseIf(F&& f) {
+            for (Slot& s : m_slots)
+                if (s.key < kGone && f(s.key, s.pair)) {
+                    s.key = kGone;
+                    --m_used;
+                    ++m_gone;
+                }
+        }
+        std::size_t size() const { return m_used; }
+        void clear();
+
+    private:
+        // Keys put the smaller of two distinct ids first, so they never reach these two.
+        static constexpr std::uint64_t kEmpty = ~0ull, kGone = ~0ull - 1;
+        struct Slot {
+            std::uint64_t key;
+            Pair pair;
+        };
+        void Rehash(std::size_t capacity);
+        std::vector<Slot> m_slots;
+        std::size_t m_used = 0, m_gone = 0;
+    };
+
 private:
     struct ContactMessage {
         bool begin;
@@ -76,7 +107,7 @@ private:
     void DeliverTrigger(const TriggerMessage& m);
     void DeliverContact(const ContactMessage& m, const std::vector<ContactPoint>& points);
 
-    std::unordered_map<std::uint64_t, Pair> m_touching;
+    PairTable m_touching;
     std::vector<std::pair<std::uint64_t, Pair>> m_ended;  // scratch of Sweep
     int m_overlapCount = 0;
     std::vector<TriggerMessage> m_exits;  ///< this step's trigger exits, queued after the enters

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 
+#include "platform/physics/ContactTracker.h"
 #include "platform/physics/PhysicsFixture.h"
 #include "platform/physics/StateHash.h"
 
@@ -250,6 +252,52 @@ TEST(StepThreadsTest, AHeapSteppedWithThreadsMovesExactlyAsOnOneThread) {
     EXPECT_GT(most, 300) << "the pieces should pile up against one another";
     EXPECT_LT(one.world.scene().FindObjectsOfType<eng::FixedJoint>().size(), 60u)
         << "some welds should break";
+}
+
+TEST(ContactPairTableTest, KeepsWhatAMapKeepsThroughSweepsAndChurn) {
+    // The touching pairs' table against a plain map, through what a pile does to it: pairs begin, are
+    // stamped again, end in sweeps and come back, so that given-up slots pile up between refills. A
+    // table that loses a pair, keeps one twice or returns the wrong one parts from the map.
+    using Table = eng::ContactTracker::PairTable;
+    using Pair = eng::ContactTracker::Pair;
+    for (const int spread : {8, 300, 5000}) {
+        Table table;
+        std::map<std::uint64_t, std::uint32_t> model;
+        std::mt19937 random(static_cast<unsigned>(spread));
+        std::uniform_int_distribution<std::uint32_t> id(0, static_cast<std::uint32_t>(spread));
+        for (std::uint32_t round = 1; round <= 60; ++round) {
+            for (int k = 0; k < 400; ++k) {
+                std::uint32_t x = id(random), y = id(random);
+                if (x == y) continue;
+                if (x > y) std::swap(x, y);
+                const std::uint64_t key = (static_cast<std::uint64_t>(x) << 32) | y;
+                auto [kept, fresh] = table.TryEmplace(key, Pair{nullptr, nullptr, round});
+                const bool modelFresh = model.emplace(key, round).second;
+                ASSERT_EQ(fresh, modelFresh) << "spread " << spread << " round " << round;
+                ASSERT_EQ(kept->seen, model[key]) << "the pair kept under the key comes back";
+                kept->seen = model[key] = round;
+            }
+            // A sweep: what was not stamped in the last two rounds ends.
+            std::map<std::uint64_t, std::uint32_t> dropped;
+            table.EraseIf([&](std::uint64_t key, const Pair& p) {
+                if (p.seen + 2 > round) return false;
+                dropped.emplace(key, p.seen);
+                return true;
+            });
+            std::map<std::uint64_t, std::uint32_t> expected;
+            std::erase_if(model, [&](const auto& kv) {
+                if (kv.second + 2 > round) return false;
+                expected.insert(kv);
+                return true;
+            });
+            ASSERT_EQ(dropped, expected) << "spread " << spread << " round " << round;
+            ASSERT_EQ(table.size(), model.size());
+        }
+        std::map<std::uint64_t, std::uint32_t> left;
+        table.EraseIf([&](std::uint64_t key, const Pair& p) { return left.emplace(key, p.seen).second; });
+        EXPECT_EQ(left, model);
+        EXPECT_EQ(table.size(), 0u);
+    }
 }
 
 }  // namespace
