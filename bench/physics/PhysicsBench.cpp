@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -176,7 +177,9 @@ public:
     explicit Engine(const Scene& s) {
         eng::RegisterPhysicsComponents();
         m_world.AddSystem<Stopwatch>(true, m_physicsMs, m_mark);
-        m_physics = &m_world.AddSystem<eng::PhysicsSystem>();
+        eng::PhysicsSettings settings;
+        if (const char* t = std::getenv("PHYSICS_THREADS")) settings.stepThreads = std::atoi(t);
+        m_physics = &m_world.AddSystem<eng::PhysicsSystem>(settings);
         m_world.AddSystem<Stopwatch>(false, m_physicsMs, m_mark);
         m_world.time.timeScale = 1.0f;
         m_world.time.fixedDeltaTime = kStep;
