@@ -99,27 +99,35 @@ TEST_F(ContactTest, LayerMatrixDecidesWhoCollides) {
     EXPECT_NEAR(caught->transform().position().y, 0.5f, 0.02f);
 }
 
-// A bin of boxes, balls and hull pieces thrown about, in a world of its own with the given settings.
-struct ThrownBin {
+// A world of its own with the given settings, at a slow game speed, holding an empty bin: a floor and
+// four walls `height` high around a square of `inside` metres.
+struct Bin {
     eng::World world;
     eng::PhysicsSystem* physics;
 
-    explicit ThrownBin(const eng::PhysicsSettings& settings) {
+    Bin(const eng::PhysicsSettings& settings, float inside, float height) {
         eng::RegisterPhysicsComponents();
         physics = &world.AddSystem<eng::PhysicsSystem>(settings);
         world.time.timeScale = 0.3f;
         world.time.fixedDeltaTime = 0.3f * 0.03444f;
-        eng::Scene& scene = world.scene();
         auto wall = [&](Vec3 pos, Vec3 size) {
-            eng::GameObject* w = scene.CreateObject("wall");
+            eng::GameObject* w = world.scene().CreateObject("wall");
             w->transform().SetPosition(pos);
             w->AddComponent<eng::BoxCollider>()->size = size;
         };
-        wall({0.0f, -0.5f, 0.0f}, {8.0f, 1.0f, 8.0f});
-        wall({-2.5f, 1.5f, 0.0f}, {1.0f, 3.0f, 6.0f});
-        wall({2.5f, 1.5f, 0.0f}, {1.0f, 3.0f, 6.0f});
-        wall({0.0f, 1.5f, -2.5f}, {4.0f, 3.0f, 1.0f});
-        wall({0.0f, 1.5f, 2.5f}, {4.0f, 3.0f, 1.0f});
+        const float side = 0.5f * (inside + 1.0f);
+        wall({0.0f, -0.5f, 0.0f}, {inside + 4.0f, 1.0f, inside + 4.0f});
+        wall({-side, 0.5f * height, 0.0f}, {1.0f, height, inside + 2.0f});
+        wall({side, 0.5f * height, 0.0f}, {1.0f, height, inside + 2.0f});
+        wall({0.0f, 0.5f * height, -side}, {inside, height, 1.0f});
+        wall({0.0f, 0.5f * height, side}, {inside, height, 1.0f});
+    }
+};
+
+// Boxes, balls and hull pieces thrown about in a bin.
+struct ThrownBin : Bin {
+    explicit ThrownBin(const eng::PhysicsSettings& settings) : Bin(settings, 4.0f, 3.0f) {
+        eng::Scene& scene = world.scene();
         std::mt19937 random(7);
         auto in = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
         for (int i = 0; i < 48; ++i) {
@@ -164,32 +172,20 @@ TEST(ApartAxesTest, PairsLookedAtAlongTheirPartingAxisMoveExactlyAsWithout) {
     EXPECT_EQ(with.physics->contactPairCount(), without.physics->contactPairCount());
 }
 
+eng::PhysicsSettings SharedSteps(int stepThreads) {
+    eng::PhysicsSettings settings;
+    settings.stepThreads = stepThreads;
+    settings.stepThreadsFrom = 16;  // share even the lightest step of the heap
+    return settings;
+}
+
 // A heap of a few hundred boxes and hull pieces thrown into a bin, some welded in pairs, with a
 // kinematic paddle sweeping through it: a world large enough for its steps to be shared with threads.
-struct ThreadedHeap {
-    eng::World world;
-    eng::PhysicsSystem* physics;
+struct ThreadedHeap : Bin {
     eng::GameObject* paddle;
 
-    explicit ThreadedHeap(int stepThreads) {
-        eng::RegisterPhysicsComponents();
-        eng::PhysicsSettings settings;
-        settings.stepThreads = stepThreads;
-        settings.stepThreadsFrom = 16;  // share even the lightest step of this heap
-        physics = &world.AddSystem<eng::PhysicsSystem>(settings);
-        world.time.timeScale = 0.3f;
-        world.time.fixedDeltaTime = 0.3f * 0.03444f;
+    explicit ThreadedHeap(int stepThreads) : Bin(SharedSteps(stepThreads), 8.0f, 4.0f) {
         eng::Scene& scene = world.scene();
-        auto wall = [&](Vec3 pos, Vec3 size) {
-            eng::GameObject* w = scene.CreateObject("wall");
-            w->transform().SetPosition(pos);
-            w->AddComponent<eng::BoxCollider>()->size = size;
-        };
-        wall({0.0f, -0.5f, 0.0f}, {10.0f, 1.0f, 10.0f});
-        wall({-4.5f, 2.0f, 0.0f}, {1.0f, 4.0f, 8.0f});
-        wall({4.5f, 2.0f, 0.0f}, {1.0f, 4.0f, 8.0f});
-        wall({0.0f, 2.0f, -4.5f}, {8.0f, 4.0f, 1.0f});
-        wall({0.0f, 2.0f, 4.5f}, {8.0f, 4.0f, 1.0f});
         paddle = scene.CreateObject("paddle");
         paddle->transform().SetPosition({-3.0f, 0.6f, 0.0f});
         paddle->AddComponent<eng::BoxCollider>()->size = {0.4f, 1.2f, 6.0f};
