@@ -1,13 +1,15 @@
 #include "platform/physics/ContactTracker.h"
 
-#include <algorithm>
-#include <unordered_set>
-
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
+#include <algorithm>
+#include <atomic>
+#include <unordered_set>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/FixedJoint.h"
 #include "platform/physics/PhysicsRecords.h"
@@ -59,6 +61,16 @@ std::pair<ContactTracker::Pair*, bool> ContactTracker::PairTable::TryEmplace(std
             ++m_used;
             return {&free->pair, true};
         }
+    }
+}
+
+ContactTracker::Pair* ContactTracker::PairTable::Find(std::uint64_t key) {
+    if (m_slots.empty()) return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = Home(key, m_slots.size());; i = (i + 1) & mask) {
+        Slot& s = m_slots[i];
+        if (s.key == key) return &s.pair;
+        if (s.key == kEmpty) return nullptr;
     }
 }
 
@@ -135,22 +147,57 @@ void ContactTracker::EndTriggerSweep() {
     m_exits.clear();
 }
 
-void ContactTracker::Sweep(btCollisionDispatcher& dispatcher) {
+namespace {
+
+// The two colliders a manifold holds touching, if it tells of a contact the messages follow.
+bool TouchingPair(const btPersistentManifold& m, ColliderRecord*& a, ColliderRecord*& b) {
+    if (m.getNumContacts() == 0) return false;
+    auto* i0 = static_cast<const ProxyInfo*>(m.getBody0()->getUserPointer());
+    auto* i1 = static_cast<const ProxyInfo*>(m.getBody1()->getUserPointer());
+    if (!i0 || !i1) return false;
+    // Triggers are not in the pair cache (PhysicsWorld::QueryTriggers finds their overlaps).
+    if (i0->kind == ProxyInfo::Kind::Trigger || i1->kind == ProxyInfo::Kind::Trigger) return false;
+    const btManifoldPoint& p = m.getContactPoint(0);
+    a = PhysicsWorld::ColliderOf(m.getBody0(), p.m_index0);
+    b = PhysicsWorld::ColliderOf(m.getBody1(), p.m_index1);
+    return a && b;
+}
+
+}  // namespace
+
+void ContactTracker::Sweep(btCollisionDispatcher& dispatcher, WorkerPool* pool, int parallelFrom) {
     ++m_stamp;
     const int n = dispatcher.getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-        if (m->getNumContacts() == 0) continue;
-        auto* i0 = static_cast<ProxyInfo*>(m->getBody0()->getUserPointer());
-        auto* i1 = static_cast<ProxyInfo*>(m->getBody1()->getUserPointer());
-        if (!i0 || !i1) continue;
-        const btManifoldPoint& p = m->getContactPoint(0);
-        ColliderRecord* a = PhysicsWorld::ColliderOf(m->getBody0(), p.m_index0);
-        ColliderRecord* b = PhysicsWorld::ColliderOf(m->getBody1(), p.m_index1);
-        if (!a || !b) continue;
-        // Triggers are not in the pair cache (PhysicsWorld::QueryTriggers finds their overlaps).
-        if (i0->kind == ProxyInfo::Kind::Trigger || i1->kind == ProxyInfo::Kind::Trigger) continue;
-        Touching(*m, a, b);
+    ColliderRecord *a, *b;
+    if (pool && pool->threadCount() > 1 && n >= std::max(1, parallelFrom)) {
+        // Pairs that touched before are stamped side by side (a pair of compound children may come in
+        // two manifolds, hence the atomic stamp). The rest are taken up below in manifold order, as
+        // on one thread, so that their begin messages keep that order.
+        constexpr int kBlock = 256;
+        const int blocks = (n + kBlock - 1) / kBlock;
+        if (static_cast<int>(m_fresh.size()) < blocks) m_fresh.resize(static_cast<std::size_t>(blocks));
+        pool->For(blocks, 1, [&](int k) {
+            std::vector<int>& fresh = m_fresh[static_cast<std::size_t>(k)];
+            fresh.clear();
+            ColliderRecord *x, *y;
+            for (int i = k * kBlock, end = std::min(n, i + kBlock); i < end; ++i) {
+                if (!TouchingPair(*dispatcher.getManifoldByIndexInternal(i), x, y)) continue;
+                if (Pair* kept = m_touching.Find(Key(x, y)))
+                    std::atomic_ref<std::uint32_t>(kept->seen).store(m_stamp, std::memory_order_relaxed);
+                else
+                    fresh.push_back(i);
+            }
+        });
+        for (int k = 0; k < blocks; ++k)
+            for (int i : m_fresh[static_cast<std::size_t>(k)]) {
+                btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+                if (TouchingPair(*m, a, b)) Touching(*m, a, b);
+            }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            if (TouchingPair(*m, a, b)) Touching(*m, a, b);
+        }
     }
     // Pairs that stopped touching end in the order of their collider ids: the map's own order hangs on
     // the ids' values, which grow from scene to scene, so a replay would see the exits in another order.

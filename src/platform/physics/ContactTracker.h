@@ -19,13 +19,16 @@ class Collider;
 class Component;
 class FixedJoint;
 class Rigidbody;
+class WorkerPool;
 struct BodyRecord;
 struct ColliderRecord;
 
 class ContactTracker {
 public:
-    /// Walks the dispatcher's manifolds after one Bullet step and queues the changes.
-    void Sweep(btCollisionDispatcher& dispatcher);
+    /// Walks the dispatcher's manifolds after one Bullet step and queues the changes. With a pool and
+    /// at least `parallelFrom` manifolds, the pairs already touching are found side by side; the
+    /// messages are the same either way.
+    void Sweep(btCollisionDispatcher& dispatcher, WorkerPool* pool = nullptr, int parallelFrom = 0);
     /// Forgets pairs of records marked as orphans, in one pass (the triggers' overlaps are kept on the
     /// trigger records, all of which are in `colliders`).
     void ForgetOrphans(const std::vector<ColliderRecord*>& colliders);
@@ -59,6 +62,8 @@ public:
     public:
         /// The pair kept under `key`, and whether it was added now (as `pair`).
         std::pair<Pair*, bool> TryEmplace(std::uint64_t key, const Pair& pair);
+        /// The pair kept under `key`, or null. Reads only: threads may look at once while none adds.
+        Pair* Find(std::uint64_t key);
         /// Drops every pair for which f(key, pair) is true.
         template <class F>
         void EraseIf(F&& f) {
@@ -109,6 +114,7 @@ private:
 
     PairTable m_touching;
     std::vector<std::pair<std::uint64_t, Pair>> m_ended;  // scratch of Sweep
+    std::vector<std::vector<int>> m_fresh;                // scratch of Sweep: manifolds of new pairs
     int m_overlapCount = 0;
     std::vector<TriggerMessage> m_exits;  ///< this step's trigger exits, queued after the enters
     std::uint32_t m_stamp = 0;

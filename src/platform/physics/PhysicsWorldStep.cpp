@@ -517,7 +517,7 @@ void PhysicsWorld::FixedStep(float dt) {
         m_freshShapes.clear();
         AfterSubstep(h);
         CheckJoints();
-        m_contacts.Sweep(*m_dispatcher);
+        m_contacts.Sweep(*m_dispatcher, m_dispatcher->pool, m_dispatcher->parallelFrom);
         RestPass(h);
     }
     for (BodyRecord* b : m_bodies)

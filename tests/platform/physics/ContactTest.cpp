@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/physics/ContactTracker.h"
 #include "platform/physics/PhysicsFixture.h"
@@ -183,6 +185,7 @@ eng::PhysicsSettings SharedSteps(int stepThreads) {
 // kinematic paddle sweeping through it: a world large enough for its steps to be shared with threads.
 struct ThreadedHeap : Bin {
     eng::GameObject* paddle;
+    std::vector<std::string> messages;  ///< every piece's contact begins and ends, in delivery order
 
     explicit ThreadedHeap(int stepThreads) : Bin(SharedSteps(stepThreads), 8.0f, 4.0f) {
         eng::Scene& scene = world.scene();
@@ -196,7 +199,7 @@ struct ThreadedHeap : Bin {
         };
         eng::Rigidbody* last = nullptr;
         for (int i = 0; i < 300; ++i) {
-            eng::GameObject* go = scene.CreateObject("piece");
+            eng::GameObject* go = scene.CreateObject("p" + std::to_string(i));
             go->transform().SetPosition({-3.0f + 0.85f * static_cast<float>(i % 8),
                                          0.5f + 0.7f * static_cast<float>(i / 64),
                                          -3.0f + 0.85f * static_cast<float>((i / 8) % 8)});
@@ -221,6 +224,15 @@ struct ThreadedHeap : Bin {
                 weld->breakForce = in(20.0f, 200.0f);
             }
             last = body;
+            PhysicsProbe* probe = go->AddComponent<PhysicsProbe>();
+            auto log = [this](bool begin) {
+                return [this, begin](PhysicsProbe& self, const eng::Collision& c) {
+                    messages.push_back((begin ? "+" : "-") + self.gameObject().name + " " +
+                                       c.gameObject->name);
+                };
+            };
+            probe->onEnter = log(true);
+            probe->onExit = log(false);
         }
     }
     void Step(int step) {
@@ -232,8 +244,9 @@ struct ThreadedHeap : Bin {
 
 TEST(StepThreadsTest, AHeapSteppedWithThreadsMovesExactlyAsOnOneThread) {
     // Threads share the pairs' narrow phase and the islands' solving; every body must still take the
-    // same path, step by step, to the bit. Manifolds listed in another order, a pool shared without
-    // care or two islands solved into each other would part the runs. The heap flies, piles up, breaks
+    // same path, step by step, to the bit, and every contact message come in the same order. Manifolds
+    // listed in another order, a pool shared without care, two islands solved into each other or new
+    // pairs taken up out of order would part the runs. The heap flies, piles up, breaks
     // welds and is pushed about by a kinematic paddle, which touches several islands at once.
     ThreadedHeap one{0}, shared{3};
     int most = 0;
@@ -243,8 +256,10 @@ TEST(StepThreadsTest, AHeapSteppedWithThreadsMovesExactlyAsOnOneThread) {
         ASSERT_EQ(eng::PhysicsStateHash(*one.physics), eng::PhysicsStateHash(*shared.physics))
             << "step " << step;
         ASSERT_EQ(one.physics->contactPairCount(), shared.physics->contactPairCount()) << "step " << step;
+        ASSERT_EQ(one.messages, shared.messages) << "step " << step;
         most = std::max(most, one.physics->contactPairCount());
     }
+    EXPECT_GT(one.messages.size(), 1000u) << "pieces should begin and end many contacts";
     EXPECT_GT(most, 300) << "the pieces should pile up against one another";
     EXPECT_LT(one.world.scene().FindObjectsOfType<eng::FixedJoint>().size(), 60u)
         << "some welds should break";
