@@ -6,14 +6,14 @@
 // over each list. The world also calls back right after its collision detection, where the trigger
 // overlaps are found. Physics-internal.
 
-#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
-#include <LinearMath/btPoolAllocator.h>
-#include <btBulletDynamicsCommon.h>
-
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <LinearMath/btPoolAllocator.h>
+#include <btBulletDynamicsCommon.h>
 
 namespace eng {
 

@@ -1,11 +1,11 @@
 #include "platform/physics/ContactTracker.h"
 
-#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
-#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
-
 #include <algorithm>
 #include <atomic>
 #include <unordered_set>
+
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"

@@ -1,16 +1,17 @@
 // PhysicsWorld: what happens every fixed step (change detection, substeps, guards, joint checks,
 // pose write-back) and the queries.
 
-#include <BulletCollision/CollisionShapes/btPolyhedralConvexShape.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
-#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
+
+#include <BulletCollision/CollisionShapes/btPolyhedralConvexShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include <spdlog/spdlog.h>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
