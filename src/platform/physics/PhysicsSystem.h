@@ -55,9 +55,10 @@ struct PhysicsSettings {
     /// side by side: -1 picks one less than the machine's cores (at most 7), 0 finds them one by one.
     /// The messages are the same either way.
     int triggerThreads = -1;
-    /// Threads besides the step's own that share a large world's narrow phase and the solving of its
-    /// islands (the trigger queries then use them too): -1 picks one less than the machine's cores (at
-    /// most 7), 0 does it all on the step's thread. The simulation is the same either way, to the bit.
+    /// Threads besides the step's own that share a large world's step: the moved bodies' search for
+    /// neighbours, the pairs' narrow phase, the solving of separate islands and the contact sweep (the
+    /// trigger queries then use them too). -1 picks one less than the machine's cores (at most 7), 0
+    /// does it all on the step's thread. The simulation and its messages are the same either way.
     int stepThreads = -1;
     /// A world shares its steps from this many bodies on, and then only steps with more than a few
     /// times as many pairs to look at or contacts and welds to solve (below that, waking the threads
