@@ -99,7 +99,8 @@ void FetchAhead(const btBroadphasePair* pairs, int i, int n) {
     }
 }
 
-// Where a thread's manifold changes go while the pairs are walked side by side; null otherwise.
+// Where a thread's manifold changes go while the pairs are walked side by side; null otherwise (set
+// only on threads that walk, so it also tells that pool memory comes from the thread's stash).
 thread_local std::vector<PairDispatcher::ManifoldChange>* t_changes = nullptr;
 
 }  // namespace
@@ -131,7 +132,6 @@ void PairDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, co
     btNearCallback near = getNearCallback();
     if (static_cast<int>(m_stashes.size()) < pool->threadCount())
         m_stashes.resize(static_cast<std::size_t>(pool->threadCount()));
-    m_walking = true;
     pool->For(blocks, 1, [&](int b) {
         std::vector<ManifoldChange>& changes = m_changes[static_cast<std::size_t>(b)];
         changes.clear();
@@ -142,7 +142,6 @@ void PairDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, co
         }
         t_changes = nullptr;
     });
-    m_walking = false;
     for (Stash& st : m_stashes) {
         for (void* mem : st.algorithms) m_collisionAlgorithmPoolAllocator->freeMemory(mem);
         for (void* mem : st.manifolds) m_persistentManifoldPoolAllocator->freeMemory(mem);
@@ -207,7 +206,7 @@ void PairDispatcher::releaseManifold(btPersistentManifold* manifold) {
 }
 
 void* PairDispatcher::allocateCollisionAlgorithm(int size) {
-    if (!m_walking) return btCollisionDispatcher::allocateCollisionAlgorithm(size);
+    if (!t_changes) return btCollisionDispatcher::allocateCollisionAlgorithm(size);
     if (size > m_collisionAlgorithmPoolAllocator->getElementSize())
         return btAlignedAlloc(static_cast<std::size_t>(size), 16);
     void* mem = Take(m_stashes[static_cast<std::size_t>(WorkerPool::ThreadIndex())].algorithms,
@@ -216,7 +215,7 @@ void* PairDispatcher::allocateCollisionAlgorithm(int size) {
 }
 
 void PairDispatcher::freeCollisionAlgorithm(void* ptr) {
-    if (!m_walking || !m_collisionAlgorithmPoolAllocator->validPtr(ptr)) {
+    if (!t_changes || !m_collisionAlgorithmPoolAllocator->validPtr(ptr)) {
         btCollisionDispatcher::freeCollisionAlgorithm(ptr);  // the heap's own, or no walk on
         return;
     }

@@ -81,7 +81,6 @@ private:
     std::vector<std::vector<ManifoldChange>> m_changes;  ///< per block of pairs, in pair order
     std::vector<Stash> m_stashes;                        ///< per thread of the pool
     std::mutex m_pools;
-    bool m_walking = false;  ///< threads share the walk now
 };
 
 /// Islands joined by touching: two bodies share an island when a contact manifold between them holds

@@ -492,11 +492,10 @@ void PhysicsWorld::FixedStep(float dt) {
     m_stepDt = h;
     m_fixedDt = dt;
     Flush(true);
-    if (m_settings.stepThreads != 0 && !m_dispatcher->pool &&
-        static_cast<int>(m_bodies.size()) >= std::max(1, m_settings.stepThreadsFrom)) {
-        // A world this large shares its narrow phase and solving with the worker threads from now on
-        // (each decides per step whether there is enough work).
-        const int from = std::max(1, m_settings.stepThreadsFrom);
+    if (const int from = std::max(1, m_settings.stepThreadsFrom);
+        m_settings.stepThreads != 0 && !m_dispatcher->pool && static_cast<int>(m_bodies.size()) >= from) {
+        // A world this large shares its step with the worker threads from now on (each part decides
+        // per step whether there is enough work).
         m_dispatcher->pool = &Workers();
         m_dispatcher->parallelFrom = 4 * from;
         m_world->pool = &Workers();
