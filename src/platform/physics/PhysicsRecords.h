@@ -119,10 +119,18 @@ struct BodyRecord : ProxyInfo {
     float slowTime = 0.0f;   ///< simulated time it has been slower than the wake speed
     btTransform restAnchor = btTransform::getIdentity();  ///< where it has held still since
     std::uint32_t awakeSupport = 0;  ///< rest pass in which it lay on a simulated body
+    std::uint32_t movingSupport = 0;  ///< rest pass in which it lay on a simulated body getting anywhere
+    std::uint32_t leftStamp = 0;      ///< rest pass in which it last left where it had held still
     std::uint32_t pointsStamp = 0;   ///< rest pass that counted its contact points
     int contactPoints = 0;
     std::uint32_t groupStamp = 0;  ///< rest pass that looked at its welded group
     std::uint32_t deepStamp = 0;   ///< rest pass in which a contact of it was deep
+    /// Where it was a few rest passes ago (`pastAnchor`, from pass `pastStamp`) and at the pass the
+    /// newer window began: how far it got lately, as opposed to the speed the solver last gave it.
+    btTransform pastAnchor = btTransform::getIdentity();
+    btTransform nowAnchor = btTransform::getIdentity();
+    std::uint32_t pastStamp = 0;
+    std::uint32_t nowStamp = 0;
     // Per step.
     Vec3 preVelocity{0.0f};  ///< linear velocity before the last step's solver
     Vec3 preSpin{0.0f};      ///< angular velocity before it

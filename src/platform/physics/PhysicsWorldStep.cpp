@@ -368,13 +368,17 @@ void PhysicsWorld::MarkFresh(ProxyInfo& p) {
     m_freshShapes.push_back(&p);
 }
 
+// How far a point within `radius` of the centre has moved at most from pose `from` to `to`, near enough
+// for small turns: the centre's distance plus the turn's chord at that radius.
+static float PointMove(const btTransform& from, const btTransform& to, float radius) {
+    const float moved = (to.getOrigin() - from.getOrigin()).length();
+    const btMatrix3x3 d = to.getBasis() * from.getBasis().transpose();
+    const float turned = std::sqrt(std::max(0.0f, 3.0f - (d[0][0] + d[1][1] + d[2][2])));
+    return moved + turned * radius;
+}
+
 void PhysicsWorld::Snapshot(ProxyInfo& p, const btTransform& pose, bool force) {
-    if (!force) {
-        const float moved = (pose.getOrigin() - p.snapPose.getOrigin()).length();
-        const btMatrix3x3 d = pose.getBasis() * p.snapPose.getBasis().transpose();
-        const float turned = std::sqrt(std::max(0.0f, 3.0f - (d[0][0] + d[1][1] + d[2][2])));
-        if (moved + turned * p.snapRadius <= p.snapTolerance) return;
-    }
+    if (!force && PointMove(p.snapPose, pose, p.snapRadius) <= p.snapTolerance) return;
     p.snapPose = pose;
     p.Bump();
 }
@@ -651,6 +655,44 @@ void PhysicsWorld::Unrest(BodyRecord& first) {
 constexpr float kRestDepth = 0.005f;
 constexpr float kDeepPatience = 4.0f;
 
+// Rest passes in each window of a body's recent way (see Travelling).
+constexpr std::uint32_t kWayWindow = 4;
+// Share of the wake speed a body must have averaged over its recent way to count as travelling.
+constexpr float kTravelShare = 0.5f;
+
+// Whether a simulated body has lately got anywhere at about the wake speed, judged by where it was 4 to
+// 8 rest passes ago. A piece wedged in a pile, or trembling between a weld and a contact, is given a
+// speed by the solver every step that takes it nowhere: it neither hits its resting neighbours awake
+// nor counts as fast. A body that has just woken has no way yet and does not travel.
+static bool Travelling(const BodyRecord& b, std::uint32_t stamp, float h, float wakeSpeed) {
+    const std::uint32_t span = stamp - b.pastStamp;
+    if (span == 0 || span > 2 * kWayWindow + 1) return false;
+    return PointMove(b.pastAnchor, b.body->getWorldTransform(), b.snapRadius) >
+           kTravelShare * wakeSpeed * h * static_cast<float>(span);
+}
+
+// Whether a simulated body is getting anywhere: travelling, or it left the place where it had held
+// still in the last rest pass (a slow creep that travels too slowly to tell).
+static bool Moving(const BodyRecord& b, std::uint32_t stamp, float h, float wakeSpeed) {
+    return stamp - b.leftStamp <= 1 || Travelling(b, stamp, h, wakeSpeed);
+}
+
+// Brings a simulated body's recent way up to this rest pass.
+static void AdvanceWay(BodyRecord& b, std::uint32_t stamp) {
+    const std::uint32_t since = stamp - b.nowStamp;
+    if (since < kWayWindow) return;
+    if (since > kWayWindow + 1) {
+        // Not simulated for a while (resting, asleep or new): its way starts here.
+        b.pastAnchor = b.body->getWorldTransform();
+        b.pastStamp = stamp;
+    } else {
+        b.pastAnchor = b.nowAnchor;
+        b.pastStamp = b.nowStamp;
+    }
+    b.nowAnchor = b.body->getWorldTransform();
+    b.nowStamp = stamp;
+}
+
 // Not in a deep contact in this rest pass, or wedged in it for long enough that it may rest anyway.
 static bool Unwedged(const BodyRecord& b, std::uint32_t stamp, float restDelay) {
     return b.deepStamp != stamp || b.stillTime >= kDeepPatience * restDelay;
@@ -699,8 +741,14 @@ void PhysicsWorld::RestPass(float h) {
         };
         // The manifold's normal points from its second body to its first.
         const float up = m->getContactPoint(0).m_normalWorldOnB.y();
-        if (up > 0.5f && simulated(b1)) b0->awakeSupport = stamp;
-        if (up < -0.5f && simulated(b0)) b1->awakeSupport = stamp;
+        if (up > 0.5f && simulated(b1)) {
+            b0->awakeSupport = stamp;
+            if (Moving(*b1, stamp, h, m_settings.restWakeSpeed)) b0->movingSupport = stamp;
+        }
+        if (up < -0.5f && simulated(b0)) {
+            b1->awakeSupport = stamp;
+            if (Moving(*b0, stamp, h, m_settings.restWakeSpeed)) b1->movingSupport = stamp;
+        }
         if (up > 0.5f && simulated(b0) && simulated(b1)) supports.emplace_back(b0, b1);
         if (up < -0.5f && simulated(b0) && simulated(b1)) supports.emplace_back(b1, b0);
         if (b0->resting == b1->resting) continue;
@@ -708,8 +756,9 @@ void PhysicsWorld::RestPass(float h) {
         BodyRecord* other = b0->resting ? b1 : b0;
         if (!other->body->isActive()) continue;
         bool wake = other->kinematic;
+        const bool travelling = wake || Travelling(*other, stamp, h, m_settings.restWakeSpeed);
         const btVector3 com = other->body->getWorldTransform().getOrigin();
-        for (int k = 0; k < points && !wake; ++k) {
+        for (int k = 0; k < points && !wake && travelling; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             const btVector3 at = other == b0 ? p.getPositionWorldOnA() : p.getPositionWorldOnB();
             const btVector3 v = ToBt(other->preVelocity) + ToBt(other->preSpin).cross(at - com);
@@ -724,7 +773,7 @@ void PhysicsWorld::RestPass(float h) {
             if (e.second.b->body && e.second.b->body->resting && !e.second.b->trigger) Unrest(*e.second.b->body);
         }
         for (BodyRecord* b : m_bodies)
-            if (b->resting && b->awakeSupport == stamp) Unrest(*b);
+            if (b->resting && b->movingSupport == stamp) Unrest(*b);
     }
     // Holding still is judged by where the body is, not by its speed: a piece that trembles in place
     // (a contact and a weld fighting, a rocking corner) holds still as much as one at rest, while one
@@ -733,20 +782,28 @@ void PhysicsWorld::RestPass(float h) {
     const float fast2 = m_settings.restWakeSpeed * m_settings.restWakeSpeed;
     const float creep = m_settings.restCreepTime;
     for (BodyRecord* b : m_bodies) {
-        if (b->resting || !b->inWorld || b->faulted || b->kinematic || b->nested) continue;
+        if (b->resting || !b->inWorld || b->faulted || b->kinematic) continue;
         btRigidBody* body = b->body;
+        if (!body->isActive()) {
+            b->stillTime = b->slowTime = 0.0f;
+            b->restAnchor = body->getWorldTransform();
+            continue;
+        }
+        const bool fast = body->getLinearVelocity().length2() > fast2 &&
+                          Travelling(*b, stamp, h, m_settings.restWakeSpeed);
+        AdvanceWay(*b, stamp);
+        if (b->nested) continue;
         const btTransform& pose = body->getWorldTransform();
-        if (!body->isActive() || body->getLinearVelocity().length2() > fast2) {
+        if (fast) {
             b->stillTime = b->slowTime = 0.0f;
             b->restAnchor = pose;
+            b->leftStamp = stamp;
             continue;
         }
         b->slowTime += h;
-        const float moved = (pose.getOrigin() - b->restAnchor.getOrigin()).length();
-        const btMatrix3x3 d = pose.getBasis() * b->restAnchor.getBasis().transpose();
-        const float turned = std::sqrt(std::max(0.0f, 3.0f - (d[0][0] + d[1][1] + d[2][2])));
-        if (moved + turned * b->snapRadius > m_settings.restDistance) {
+        if (PointMove(b->restAnchor, pose, b->snapRadius) > m_settings.restDistance) {
             b->restAnchor = pose;
+            b->leftStamp = stamp;
             // A body lying on something that has stayed slow long enough creeps or rocks in place (a
             // weld and a contact fighting, a piece nudged by its simulated neighbours): it holds still
             // for resting, or a few such pieces keep a whole settled pile simulated, each waiting on

@@ -120,6 +120,27 @@ TEST_F(RestTest, ARestingBodyWakesWhenHitAndHoldsWhatIsLaidOnIt) {
     EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.03f);
 }
 
+TEST_F(RestTest, ANeighbourTremblingInPlaceLeavesARestingBodyRestingOneSlidingPastWakesIt) {
+    // The neighbour rubs along the resting crate's side at 0.6 m/s, twice the speed of a touch that
+    // wakes. Trembling (the way turns every step, as a piece wedged in a pile is given speeds by the
+    // solver that take it nowhere) it gets nowhere and the crate rests on; sliding on, it wakes it.
+    eng::GameObject* neighbour = nullptr;
+    eng::GameObject* crate = RestingBesideAwake(neighbour);
+    ASSERT_TRUE(Body(crate)->IsSleeping());
+    for (int i = 0; i < 60; ++i) {
+        Body(neighbour)->SetVelocity({0.0f, 0.0f, i % 2 ? 0.6f : -0.6f});
+        Steps(1);
+    }
+    EXPECT_TRUE(Body(crate)->IsSleeping()) << "trembling in place";
+    bool woke = false;
+    for (int i = 0; i < 30 && !woke; ++i) {
+        Body(neighbour)->SetVelocity({0.0f, 0.0f, 0.6f});
+        Steps(1);
+        woke = !Body(crate)->IsSleeping();
+    }
+    EXPECT_TRUE(woke) << "sliding past";
+}
+
 TEST_F(RestTest, ARestingBodyFallsWhenItsSupportMovesAwayOrLeaves) {
     struct Case {
         const char* name;
@@ -227,12 +248,17 @@ TEST_F(RestTest, BodiesHoldingEachOtherUpRestTogether) {
     }
     EXPECT_NEAR(loose->transform().position().y, 1.5f, 0.01f);
     EXPECT_NEAR(top->transform().position().y, 2.5f, 0.01f) << "nothing sank";
+    // Woken without moving, the loose block leaves what lies on it resting: a piece trembling in a
+    // pile must not keep waking everything above it.
     Body(loose)->WakeUp();
     Steps(1);
     EXPECT_FALSE(Body(loose)->IsSleeping());
-    // The loose block simulated again presses on the resting bottom block, which wakes, and the top
-    // with it through the weld.
     Steps(2);
+    EXPECT_TRUE(Body(top)->IsSleeping());
+    // Pushed, it slides from under the resting top, which wakes, and the bottom with it through the
+    // weld.
+    Body(loose)->AddForce({0.0f, 0.0f, 2.0f}, eng::ForceMode::Impulse);
+    Steps(3);
     EXPECT_FALSE(Body(bottom)->IsSleeping());
     EXPECT_FALSE(Body(top)->IsSleeping());
 }
