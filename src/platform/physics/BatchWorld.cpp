@@ -5,8 +5,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-
 #include "platform/core/WorkerPool.h"
 
 namespace eng {
@@ -76,17 +74,18 @@ namespace {
 // The pairs lie in one array, but the proxies, objects and user records each one leads to are
 // scattered: reached one after another, every pair waits on memory three times. So each level is
 // asked for a few pairs before its turn, the nearer levels later, when what leads to them is in.
-void FetchAhead(const btBroadphasePair* pairs, int i, int n) {
+// `at(k)` is the k-th pair of the walk, of n.
+template <class At>
+void FetchAheadOf(At at, int i, int n) {
     constexpr int kProxiesAhead = 12, kObjectsAhead = 8, kRecordsAhead = 4;
     auto object = [](const btBroadphaseProxy* p) { return static_cast<const btCollisionObject*>(p->m_clientObject); };
     if (i + kProxiesAhead < n) {
-        __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy0);
-        __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy1);
+        __builtin_prefetch(at(i + kProxiesAhead).m_pProxy0);
+        __builtin_prefetch(at(i + kProxiesAhead).m_pProxy1);
     }
     if (i + kObjectsAhead < n) {
         // The pose at the start of the object, the user pointer and activation state further in.
-        for (const btBroadphaseProxy* p :
-             {pairs[i + kObjectsAhead].m_pProxy0, pairs[i + kObjectsAhead].m_pProxy1}) {
+        for (const btBroadphaseProxy* p : {at(i + kObjectsAhead).m_pProxy0, at(i + kObjectsAhead).m_pProxy1}) {
             const char* o = reinterpret_cast<const char*>(object(p));
             __builtin_prefetch(o);
             __builtin_prefetch(o + 64);
@@ -94,9 +93,13 @@ void FetchAhead(const btBroadphasePair* pairs, int i, int n) {
         }
     }
     if (i + kRecordsAhead < n) {
-        __builtin_prefetch(object(pairs[i + kRecordsAhead].m_pProxy0)->getUserPointer());
-        __builtin_prefetch(object(pairs[i + kRecordsAhead].m_pProxy1)->getUserPointer());
+        __builtin_prefetch(object(at(i + kRecordsAhead).m_pProxy0)->getUserPointer());
+        __builtin_prefetch(object(at(i + kRecordsAhead).m_pProxy1)->getUserPointer());
     }
+}
+
+void FetchAhead(const btBroadphasePair* pairs, int i, int n) {
+    FetchAheadOf([pairs](int k) -> const btBroadphasePair& { return pairs[k]; }, i, n);
 }
 
 // Where a thread's manifold changes go while the pairs are walked side by side; null otherwise (set
@@ -117,29 +120,64 @@ void BatchPairCache::processAllOverlappingPairs(btOverlapCallback* callback, btD
     }
 }
 
+void BatchPairCache::PrepareSides() {
+    if (m_sidesGeneration != cells->generation) {
+        m_sidesGeneration = cells->generation;
+        m_sides.clear();
+    }
+    m_sides.resize(static_cast<std::size_t>(getNumOverlappingPairs()));
+}
+
+void PairDispatcher::Walk(btBroadphasePair* pairs, int begin, int end, BatchPairCache* sides,
+                          const btDispatcherInfo& info) {
+    btNearCallback near = getNearCallback();
+    if (!sides) {
+        for (int i = begin; i < end; ++i) {
+            FetchAhead(pairs, i, end);
+            near(pairs[i], *this, info);
+        }
+        return;
+    }
+    // The pairs that may need their near callback first, from the sides alone; then those, with what
+    // they lead to fetched ahead.
+    thread_local std::vector<int> look;
+    look.clear();
+    for (int i = begin; i < end; ++i)
+        if (!sides->Unchanged(pairs[i], i)) look.push_back(i);
+    const int n = static_cast<int>(look.size());
+    auto at = [pairs](int k) -> const btBroadphasePair& { return pairs[look[static_cast<std::size_t>(k)]]; };
+    for (int k = 0; k < n; ++k) {
+        FetchAheadOf(at, k, n);
+        near(pairs[look[static_cast<std::size_t>(k)]], *this, info);
+    }
+}
+
 void PairDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
                                                btDispatcher* dispatcher) {
     const int n = cache->getNumOverlappingPairs();
-    if (!pool || pool->threadCount() < 2 || n < parallelFrom || info.m_deterministicOverlappingPairs) {
+    if (info.m_deterministicOverlappingPairs || n == 0) {
         btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
         return;
     }
     // The near callback never asks for its pair to be removed, so the array stays as it is meanwhile.
+    auto* sides = dynamic_cast<BatchPairCache*>(cache);
+    if (sides && !(sides->cells && sides->cellOf)) sides = nullptr;
+    if (sides) sides->PrepareSides();
+    btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    if (!pool || pool->threadCount() < 2 || n < parallelFrom) {
+        Walk(pairs, 0, n, sides, info);
+        return;
+    }
     constexpr int kBlock = 128;
     const int blocks = (n + kBlock - 1) / kBlock;
     if (static_cast<int>(m_changes.size()) < blocks) m_changes.resize(static_cast<std::size_t>(blocks));
-    btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
-    btNearCallback near = getNearCallback();
     if (static_cast<int>(m_stashes.size()) < pool->threadCount())
         m_stashes.resize(static_cast<std::size_t>(pool->threadCount()));
     pool->For(blocks, 1, [&](int b) {
         std::vector<ManifoldChange>& changes = m_changes[static_cast<std::size_t>(b)];
         changes.clear();
         t_changes = &changes;
-        for (int i = b * kBlock, end = std::min(n, i + kBlock); i < end; ++i) {
-            FetchAhead(pairs, i, end);
-            near(pairs[i], *this, info);
-        }
+        Walk(pairs, b * kBlock, std::min(n, (b + 1) * kBlock), sides, info);
         t_changes = nullptr;
     });
     for (Stash& st : m_stashes) {

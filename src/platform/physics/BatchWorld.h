@@ -6,11 +6,13 @@
 // over each list. The world also calls back right after its collision detection, where the trigger
 // overlaps are found. Physics-internal.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
@@ -19,11 +21,84 @@ namespace eng {
 
 class WorkerPool;
 
+/// A version of each of a world's objects that changes whenever the object moves noticeably, side by
+/// side in one small array: each object's record keeps its own in the cell it was given. The walk over
+/// the pairs reads two for every pair, and the records themselves lie all over memory.
+struct VersionCells {
+    static constexpr std::uint32_t kNone = 0xffffffffu;
+    std::vector<std::uint32_t> versions;
+    std::vector<std::uint32_t> spare;
+    /// Changes whenever a cell is given back or a broadphase proxy destroyed: what the pairs' sides say
+    /// (below) is read afresh then, since a cell or a proxy's address may be reused.
+    std::uint32_t generation = 0;
+
+    std::uint32_t Take(std::uint32_t version) {
+        if (spare.empty()) {
+            versions.push_back(version);
+            return static_cast<std::uint32_t>(versions.size() - 1);
+        }
+        const std::uint32_t cell = spare.back();
+        spare.pop_back();
+        versions[cell] = version;
+        return cell;
+    }
+    void Give(std::uint32_t cell) {
+        spare.push_back(cell);
+        ++generation;
+    }
+};
+
+/// What a pair's narrow-phase result was made from: the two objects' versions (never 0 or 1, which
+/// stand for none).
+inline int PairKey(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t k = a * 2654435761u + b * 2246822519u;
+    if (k < 2) k += 2;
+    return static_cast<int>(k);
+}
+
+/// Bullet's tree broadphase, telling the version cells whenever a proxy goes.
+class BatchBroadphase : public btDbvtBroadphase {
+public:
+    BatchBroadphase(btOverlappingPairCache* cache, VersionCells& cells) : btDbvtBroadphase(cache), m_cells(cells) {}
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        ++m_cells.generation;
+        btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+    }
+
+private:
+    VersionCells& m_cells;
+};
+
 /// A hashed pair cache whose per-proxy walks can be switched off while a batch whose pairs were already
 /// removed in one pass takes its proxies out.
 class BatchPairCache : public btHashedOverlappingPairCache {
 public:
     bool batch = false;
+    /// With both set, the step's walk passes over pairs found apart whose objects have not moved since
+    /// (in a settled pile, most of them) without reaching for their proxies, objects and records: a
+    /// pair's near callback keeps the key of its objects' versions then (`PairKey`, in the pair's
+    /// m_internalTmpValue), and does nothing while it is the same and the pair has no algorithm.
+    /// `cellOf` gives an object's version cell through its proxy, or kNone for one whose pairs are
+    /// always to be looked at.
+    VersionCells* cells = nullptr;
+    std::uint32_t (*cellOf)(const btBroadphaseProxy*) = nullptr;
+    /// Before a walk: one side per pair of the array.
+    void PrepareSides();
+    /// Whether pair `i` of the array is apart with nothing moved since it was found so (false the first
+    /// time a pair is met in its place, when its cells are read).
+    bool Unchanged(const btBroadphasePair& pair, int i) {
+        Side& s = m_sides[static_cast<std::size_t>(i)];
+        if (s.p0 != pair.m_pProxy0 || s.p1 != pair.m_pProxy1) {
+            s.p0 = pair.m_pProxy0;
+            s.p1 = pair.m_pProxy1;
+            s.c0 = cellOf(pair.m_pProxy0);
+            s.c1 = cellOf(pair.m_pProxy1);
+            return false;
+        }
+        if (pair.m_algorithm || s.c0 == VersionCells::kNone || s.c1 == VersionCells::kNone) return false;
+        const std::uint32_t* v = cells->versions.data();
+        return pair.m_internalTmpValue == PairKey(v[s.c0], v[s.c1]);
+    }
     void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
         if (!batch) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
     }
@@ -42,6 +117,16 @@ public:
     /// Bullet's walk over every pair, each step, with what a pair leads to fetched ahead of its turn.
     void processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher) override;
     using btHashedOverlappingPairCache::processAllOverlappingPairs;
+
+private:
+    /// What pair i of the array was when its cells were read.
+    struct Side {
+        const btBroadphaseProxy* p0 = nullptr;
+        const btBroadphaseProxy* p1 = nullptr;
+        std::uint32_t c0 = VersionCells::kNone, c1 = VersionCells::kNone;
+    };
+    std::vector<Side> m_sides;
+    std::uint32_t m_sidesGeneration = 0;
 };
 
 /// Bullet's dispatcher with what the step's near callback is to do. With a pool it walks a large pair
@@ -72,6 +157,9 @@ public:
     };
 
 private:
+    /// Runs the near callback on pairs [begin, end) that may need it, with what each leads to fetched
+    /// ahead of its turn.
+    void Walk(btBroadphasePair* pairs, int begin, int end, BatchPairCache* sides, const btDispatcherInfo& info);
     /// Pool memory a thread keeps at hand during a walk, so that most pairs take and give back
     /// algorithms and manifolds without the lock.
     struct Stash {

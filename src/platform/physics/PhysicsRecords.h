@@ -12,6 +12,7 @@
 
 #include "platform/core/MathTypes.h"
 #include "platform/core/Object.h"
+#include "platform/physics/BatchWorld.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/ContactsFirstSolver.h"
 #include "platform/physics/MassProperties.h"
@@ -33,9 +34,14 @@ struct JointRecord;
 /// cache: a pose snapshot that is renewed, with a new number, whenever the object moved noticeably.
 struct ProxyInfo {
     enum class Kind : std::uint8_t { Body, Static, Trigger };
-    explicit ProxyInfo(Kind k) : kind(k) {}
+    ProxyInfo(Kind k, VersionCells& c) : kind(k), cells(&c), cell(c.Take(snapVersion)) {}
+    ~ProxyInfo() { cells->Give(cell); }
+    ProxyInfo(const ProxyInfo&) = delete;
+    ProxyInfo& operator=(const ProxyInfo&) = delete;
     Kind kind;
-    std::uint32_t snapVersion = 1;
+    std::uint32_t snapVersion = 1;  ///< changes whenever it moves noticeably (Bump), kept in its cell too
+    VersionCells* cells;
+    std::uint32_t cell;
     btTransform snapPose = btTransform::getIdentity();
     float snapTolerance = 0.0005f;  ///< movement (m) that counts as moved
     float snapRadius = 1.0f;        ///< bounding radius, turns rotation into movement
@@ -44,11 +50,12 @@ struct ProxyInfo {
 
     void Bump() {
         if (++snapVersion == 0) snapVersion = 1;
+        cells->versions[cell] = snapVersion;
     }
 };
 
 struct ColliderRecord : ProxyInfo {
-    ColliderRecord() : ProxyInfo(Kind::Static) {}
+    explicit ColliderRecord(VersionCells& c) : ProxyInfo(Kind::Static, c) {}
     Collider* comp = nullptr;  ///< null once the component is gone
     std::uint32_t id = 0;
     std::size_t slot = 0;  ///< position in PhysicsWorld's collider list
@@ -82,7 +89,7 @@ struct ColliderRecord : ProxyInfo {
 };
 
 struct BodyRecord : ProxyInfo {
-    BodyRecord() : ProxyInfo(Kind::Body) {}
+    explicit BodyRecord(VersionCells& c) : ProxyInfo(Kind::Body, c) {}
     Rigidbody* comp = nullptr;
     std::size_t slot = 0;
     btRigidBody* body = nullptr;

@@ -51,6 +51,10 @@ struct PhysicsSettings {
     /// it first: two support points instead of Bullet's narrow phase while they stay apart along it.
     /// The simulation is the same either way (false is for comparing).
     bool apartAxes = true;
+    /// Each step's walk over the pairs passes over those found apart whose objects have not moved since
+    /// (most of a settled pile's), reading a small table of the objects' versions instead of the pairs'
+    /// objects. The simulation is the same either way (false is for comparing).
+    bool pairVersions = true;
     /// Threads besides the step's own that find the overlaps of many sphere triggers (explosion fields)
     /// side by side: -1 picks one less than the machine's cores (at most 7), 0 finds them one by one.
     /// The messages are the same either way.

@@ -58,7 +58,15 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) : m_settings(setting
     m_dispatcher = std::make_unique<PairDispatcher>(m_config.get());
     m_dispatcher->apartAxes = m_settings.apartAxes;
     m_pairCache = std::make_unique<BatchPairCache>();
-    m_broadphase = std::make_unique<btDbvtBroadphase>(m_pairCache.get());
+    if (m_settings.pairVersions) {
+        m_pairCache->cells = &m_cells;
+        m_pairCache->cellOf = [](const btBroadphaseProxy* p) {
+            const auto* info =
+                static_cast<const ProxyInfo*>(static_cast<const btCollisionObject*>(p->m_clientObject)->getUserPointer());
+            return info && info->kind != ProxyInfo::Kind::Trigger ? info->cell : VersionCells::kNone;
+        };
+    }
+    m_broadphase = std::make_unique<BatchBroadphase>(m_pairCache.get(), m_cells);
     m_solver = std::make_unique<ContactsFirstSolver>(m_settings.jointWarmStart);
     m_world = std::make_unique<BatchWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get(),
                                            m_pairCache.get());
@@ -166,7 +174,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
             spdlog::warn("physics: '{}' already has a Rigidbody; the second one is ignored", rb.gameObject().name);
             return;
         }
-    auto* b = new BodyRecord;
+    auto* b = new BodyRecord(m_cells);
     b->comp = &rb;
     b->slot = m_bodies.size();
     m_bodies.push_back(b);
@@ -200,7 +208,7 @@ void PhysicsWorld::BodyMoved(Rigidbody& rb) {
 
 void PhysicsWorld::AddCollider(Collider& c) {
     if (c.m_record) return;
-    auto* r = new ColliderRecord;
+    auto* r = new ColliderRecord(m_cells);
     r->comp = &c;
     r->id = m_nextColliderId++;
     if (m_nextColliderId == 0) m_nextColliderId = 1;

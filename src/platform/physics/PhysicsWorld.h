@@ -162,6 +162,7 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> m_config;
     std::unique_ptr<PairDispatcher> m_dispatcher;
+    VersionCells m_cells;  ///< outlives the records, the pair cache and the broadphase
     std::unique_ptr<BatchPairCache> m_pairCache;  ///< outlives the broadphase that uses it
     std::unique_ptr<btDbvtBroadphase> m_broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;  ///< a ContactsFirstSolver

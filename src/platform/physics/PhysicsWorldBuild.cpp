@@ -404,7 +404,9 @@ void PhysicsWorld::BuildLoose(ColliderRecord& c) {
         c.object = new btCollisionObject();
         c.object->setUserPointer(static_cast<ProxyInfo*>(&c));
     }
-    c.kind = c.trigger ? ProxyInfo::Kind::Trigger : ProxyInfo::Kind::Static;
+    const ProxyInfo::Kind kind = c.trigger ? ProxyInfo::Kind::Trigger : ProxyInfo::Kind::Static;
+    if (c.kind != kind) ++m_cells.generation;  // the walk passes over no trigger's pairs
+    c.kind = kind;
     c.object->setCollisionShape(c.shape);
     c.object->setWorldTransform(pose);
     c.object->setInterpolationWorldTransform(pose);

@@ -47,12 +47,6 @@ bool InputsChanged(const ColliderRecord& c) {
 
 // A pair whose objects have not moved noticeably since its last narrow phase needs none: the cache
 // key is made of both objects' snapshot numbers (0 and 1 mean "none").
-int CacheKey(std::uint32_t a, std::uint32_t b) {
-    std::uint32_t k = a * 2654435761u + b * 2246822519u;
-    if (k < 2) k += 2;
-    return static_cast<int>(k);
-}
-
 void DropEdgeContacts(btManifoldArray& manifolds);
 
 // Whether two objects' shapes are too far apart for the narrow phase to make a contact point: the
@@ -261,7 +255,7 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
         pair.m_algorithm->getAllContactManifolds(manifolds);
         for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
     }
-    const int key = CacheKey(i0->snapVersion, i1->snapVersion);
+    const int key = PairKey(i0->snapVersion, i1->snapVersion);
     if (pair.m_internalTmpValue == key) {
         if (!pair.m_algorithm) return;  // apart, and nothing moved
         // Touching, and nothing moved noticeably: the contact points stay; only their depths are

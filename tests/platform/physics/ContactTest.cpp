@@ -187,52 +187,66 @@ struct ThreadedHeap : Bin {
     eng::GameObject* paddle;
     std::vector<std::string> messages;  ///< every piece's contact begins and ends, in delivery order
 
-    explicit ThreadedHeap(int stepThreads) : Bin(SharedSteps(stepThreads), 8.0f, 4.0f) {
+    std::vector<eng::GameObject*> pieces;
+    std::mt19937 random{11};
+
+    explicit ThreadedHeap(eng::PhysicsSettings settings) : Bin(settings, 8.0f, 4.0f) {
         eng::Scene& scene = world.scene();
         paddle = scene.CreateObject("paddle");
         paddle->transform().SetPosition({-3.0f, 0.6f, 0.0f});
         paddle->AddComponent<eng::BoxCollider>()->size = {0.4f, 1.2f, 6.0f};
         paddle->AddComponent<eng::Rigidbody>()->isKinematic = true;
-        std::mt19937 random(11);
-        auto in = [&random](float lo, float hi) {
-            return std::uniform_real_distribution<float>(lo, hi)(random);
-        };
         eng::Rigidbody* last = nullptr;
         for (int i = 0; i < 300; ++i) {
-            eng::GameObject* go = scene.CreateObject("p" + std::to_string(i));
-            go->transform().SetPosition({-3.0f + 0.85f * static_cast<float>(i % 8),
-                                         0.5f + 0.7f * static_cast<float>(i / 64),
-                                         -3.0f + 0.85f * static_cast<float>((i / 8) % 8)});
-            go->transform().SetRotation(
-                eng::EulerToQuat({in(0.0f, 90.0f), in(0.0f, 90.0f), in(0.0f, 90.0f)}));
-            if (i % 2 == 0) {
-                go->AddComponent<eng::BoxCollider>()->size = {in(0.3f, 0.6f), in(0.3f, 0.5f), in(0.3f, 0.6f)};
-            } else {
-                auto* hull = go->AddComponent<eng::ConvexCollider>();
-                for (int k = 0; k < 10; ++k)
-                    hull->points.push_back({in(-0.3f, 0.3f), in(-0.2f, 0.2f), in(-0.25f, 0.25f)});
-            }
-            auto* body = go->AddComponent<eng::Rigidbody>();
-            body->mass = in(0.5f, 3.0f);
-            body->SetVelocity({in(-3.0f, 3.0f), in(-1.0f, 2.0f), in(-3.0f, 3.0f)});
-            body->SetAngularVelocity({in(-5.0f, 5.0f), in(-5.0f, 5.0f), in(-5.0f, 5.0f)});
+            eng::GameObject* go = Piece(i, {-3.0f + 0.85f * static_cast<float>(i % 8),
+                                            0.5f + 0.7f * static_cast<float>(i / 64),
+                                            -3.0f + 0.85f * static_cast<float>((i / 8) % 8)});
+            auto* body = go->GetComponent<eng::Rigidbody>();
             if (i % 5 == 1 && last) {
                 // Welded to the piece made before it, wherever that lies: a weld across the heap.
                 auto* weld = go->AddComponent<eng::FixedJoint>();
                 weld->connectedBody = last;
                 weld->enableCollision = false;
-                weld->breakForce = in(20.0f, 200.0f);
+                weld->breakForce = In(20.0f, 200.0f);
             }
             last = body;
-            PhysicsProbe* probe = go->AddComponent<PhysicsProbe>();
-            auto log = [this](bool begin) {
-                return [this, begin](PhysicsProbe& self, const eng::Collision& c) {
-                    messages.push_back((begin ? "+" : "-") + self.gameObject().name + " " +
-                                       c.gameObject->name);
-                };
+        }
+    }
+    explicit ThreadedHeap(int stepThreads) : ThreadedHeap(SharedSteps(stepThreads)) {}
+
+    float In(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
+    /// A box or hull piece thrown from `at`, logging its contacts.
+    eng::GameObject* Piece(int i, Vec3 at) {
+        eng::GameObject* go = world.scene().CreateObject("p" + std::to_string(i));
+        go->transform().SetPosition(at);
+        go->transform().SetRotation(eng::EulerToQuat({In(0.0f, 90.0f), In(0.0f, 90.0f), In(0.0f, 90.0f)}));
+        if (i % 2 == 0) {
+            go->AddComponent<eng::BoxCollider>()->size = {In(0.3f, 0.6f), In(0.3f, 0.5f), In(0.3f, 0.6f)};
+        } else {
+            auto* hull = go->AddComponent<eng::ConvexCollider>();
+            for (int k = 0; k < 10; ++k) hull->points.push_back({In(-0.3f, 0.3f), In(-0.2f, 0.2f), In(-0.25f, 0.25f)});
+        }
+        auto* body = go->AddComponent<eng::Rigidbody>();
+        body->mass = In(0.5f, 3.0f);
+        body->SetVelocity({In(-3.0f, 3.0f), In(-1.0f, 2.0f), In(-3.0f, 3.0f)});
+        body->SetAngularVelocity({In(-5.0f, 5.0f), In(-5.0f, 5.0f), In(-5.0f, 5.0f)});
+        PhysicsProbe* probe = go->AddComponent<PhysicsProbe>();
+        auto log = [this](bool begin) {
+            return [this, begin](PhysicsProbe& self, const eng::Collision& c) {
+                messages.push_back((begin ? "+" : "-") + self.gameObject().name + " " + c.gameObject->name);
             };
-            probe->onEnter = log(true);
-            probe->onExit = log(false);
+        };
+        probe->onEnter = log(true);
+        probe->onExit = log(false);
+        pieces.push_back(go);
+        return go;
+    }
+    /// Takes out the `n` oldest pieces still there and throws in as many new ones from above.
+    void Churn(int n) {
+        for (int k = 0; k < n && !pieces.empty(); ++k) {
+            world.scene().Destroy(pieces.front());
+            pieces.erase(pieces.begin());
+            Piece(1000 + static_cast<int>(messages.size() % 1000) * 10 + k, {In(-3.0f, 3.0f), 3.5f, In(-3.0f, 3.0f)});
         }
     }
     void Step(int step) {
@@ -263,6 +277,33 @@ TEST(StepThreadsTest, AHeapSteppedWithThreadsMovesExactlyAsOnOneThread) {
     EXPECT_GT(most, 300) << "the pieces should pile up against one another";
     EXPECT_LT(one.world.scene().FindObjectsOfType<eng::FixedJoint>().size(), 60u)
         << "some welds should break";
+}
+
+TEST(PairVersionsTest, PairsPassedOverWhileUnchangedMoveExactlyAsWhenEveryPairIsLookedAt) {
+    // The step's walk passes over pairs found apart whose objects have not moved, from a table of the
+    // objects' versions. A pair passed over when it should not be (a version stale after a piece
+    // went, its cell or its proxy's memory taken by a new piece, a pair moved in the pair array) would
+    // miss a contact and part the runs. Pieces are taken out and thrown in all along while the heap
+    // settles, on one thread and shared with threads.
+    for (const int threads : {0, 3}) {
+        SCOPED_TRACE(threads);
+        eng::PhysicsSettings plain = SharedSteps(threads);
+        plain.pairVersions = false;
+        ThreadedHeap with{SharedSteps(threads)}, without{plain};
+        for (int step = 0; step < 600; ++step) {
+            if (step % 20 == 10) {
+                with.Churn(6);
+                without.Churn(6);
+            }
+            with.Step(step);
+            without.Step(step);
+            ASSERT_EQ(eng::PhysicsStateHash(*with.physics), eng::PhysicsStateHash(*without.physics))
+                << "step " << step;
+            ASSERT_EQ(with.physics->contactPairCount(), without.physics->contactPairCount()) << "step " << step;
+            ASSERT_EQ(with.messages, without.messages) << "step " << step;
+        }
+        EXPECT_LT(with.physics->awakeBodyCount(), 250) << "a good part of the heap should be at rest";
+    }
 }
 
 TEST(ContactPairTableTest, KeepsWhatAMapKeepsThroughSweepsAndChurn) {
