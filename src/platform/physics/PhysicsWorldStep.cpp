@@ -710,6 +710,9 @@ void PhysicsWorld::RestPass(float h) {
         btPersistentManifold* m = m_dispatcher->getManifoldByIndexInternal(i);
         const int points = m->getNumContacts();
         if (points == 0) continue;
+        // Between two things that are not simulated (resting, asleep or fixed) nothing here matters:
+        // their counts and marks are read only while they are simulated. Most of a settled pile's.
+        if (!m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
         auto* i0 = static_cast<ProxyInfo*>(m->getBody0()->getUserPointer());
         auto* i1 = static_cast<ProxyInfo*>(m->getBody1()->getUserPointer());
         if (!i0 || !i1) continue;
