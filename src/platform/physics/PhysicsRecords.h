@@ -132,6 +132,10 @@ struct BodyRecord : ProxyInfo {
     int contactPoints = 0;
     std::uint32_t groupStamp = 0;  ///< rest pass that looked at its welded group
     std::uint32_t deepStamp = 0;   ///< rest pass in which a contact of it was deep
+    float overlap = 0.0f;          ///< its deepest contact's distance in that pass (negative)
+    float overlapHeld = 0.0f;      ///< the distance its deep overlap has kept to since `wedgedTime` began
+    float wedgedTime = 0.0f;       ///< simulated time its deep overlap has kept its depth and place
+    btVector3 wedgedAt{0, 0, 0};   ///< where it was when `wedgedTime` began
     /// Where it was a few rest passes ago (`pastAnchor`, from pass `pastStamp`) and at the pass the
     /// newer window began: how far it got lately, as opposed to the speed the solver last gave it.
     btTransform pastAnchor = btTransform::getIdentity();

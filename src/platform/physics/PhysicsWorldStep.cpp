@@ -630,7 +630,7 @@ void PhysicsWorld::Unrest(BodyRecord& first) {
         if (!b.resting) continue;
         b.resting = false;
         --m_restingCount;
-        b.stillTime = 0.0f;
+        b.stillTime = b.wedgedTime = 0.0f;
         btRigidBody* body = b.body;
         body->setMassProps(b.mass, ToBt(b.inertia * b.mass));
         body->updateInertiaTensor();
@@ -644,9 +644,12 @@ void PhysicsWorld::Unrest(BodyRecord& first) {
 }
 
 // Contacts deeper than this keep a body from resting while Bullet may still be pushing it out: until
-// it has held still for this many rest delays. An overlap still there after that is wedged (welds and
-// neighbours holding a piece in place) and waiting on it would keep a settled pile simulated for good.
+// the overlap has kept its depth and the body its place (within the tolerance) for a rest delay, or the
+// body has held still for this many rest delays. An overlap that keeps its depth is wedged (welds and neighbours holding a
+// piece in place, or a heavy structure pressing it into the ground), and waiting on it would keep a
+// settled pile simulated for good.
 constexpr float kRestDepth = 0.005f;
+constexpr float kDepthTolerance = 0.002f;
 constexpr float kDeepPatience = 4.0f;
 
 // Rest passes in each window of a body's recent way (see Travelling).
@@ -689,7 +692,7 @@ static void AdvanceWay(BodyRecord& b, std::uint32_t stamp) {
 
 // Not in a deep contact in this rest pass, or wedged in it for long enough that it may rest anyway.
 static bool Unwedged(const BodyRecord& b, std::uint32_t stamp, float restDelay) {
-    return b.deepStamp != stamp || b.stillTime >= kDeepPatience * restDelay;
+    return b.deepStamp != stamp || b.wedgedTime >= restDelay || b.stillTime >= kDeepPatience * restDelay;
 }
 
 void PhysicsWorld::RestPass(float h) {
@@ -723,7 +726,10 @@ void PhysicsWorld::RestPass(float h) {
         for (ProxyInfo* side : {i0, i1}) {
             if (side->kind != ProxyInfo::Kind::Body) continue;
             auto* b = static_cast<BodyRecord*>(side);
-            if (deepest < -kRestDepth) b->deepStamp = stamp;
+            if (deepest < -kRestDepth) {
+                b->overlap = b->deepStamp == stamp ? std::min(b->overlap, deepest) : deepest;
+                b->deepStamp = stamp;
+            }
             if (b->pointsStamp != stamp) {
                 b->pointsStamp = stamp;
                 b->contactPoints = 0;
@@ -789,6 +795,14 @@ void PhysicsWorld::RestPass(float h) {
         const bool fast = body->getLinearVelocity().length2() > fast2 &&
                           Travelling(*b, stamp, h, m_settings.restWakeSpeed);
         AdvanceWay(*b, stamp);
+        if (b->deepStamp == stamp && std::fabs(b->overlap - b->overlapHeld) <= kDepthTolerance &&
+            (body->getWorldTransform().getOrigin() - b->wedgedAt).length2() <= kDepthTolerance * kDepthTolerance) {
+            b->wedgedTime += h;
+        } else {
+            b->overlapHeld = b->deepStamp == stamp ? b->overlap : 0.0f;
+            b->wedgedAt = body->getWorldTransform().getOrigin();
+            b->wedgedTime = 0.0f;
+        }
         if (b->nested) continue;
         const btTransform& pose = body->getWorldTransform();
         if (fast) {

@@ -297,20 +297,27 @@ TEST_F(RestTest, AnAwakeBodyKeepsAwakeWhatLiesOnItNotWhatItLiesOn) {
     }
 }
 
-TEST_F(RestTest, ABodyWedgedInADeepOverlapRestsOnceItHasHeldStillLongEnough) {
+TEST_F(RestTest, ABodyInADeepOverlapRestsOnceTheOverlapHoldsItsDepthNotWhileItIsPushedOut) {
     // A crate squeezed between the ground and a fixed lid 3 cm lower than its top cannot be pushed out:
-    // it holds still, deep in both, beside a neighbour kept awake. It rests, though later than one in
-    // no overlap would.
+    // its overlap keeps its depth and the crate its place, and it rests beside a neighbour kept awake
+    // (a wedged piece waited on for seconds keeps a settled pile simulated). A crate set 1.5 cm into
+    // the ground is pushed out without speed: it must not rest sunk.
     Ground();
     Box("lid", {0.0f, 1.47f, 0.0f}, Vec3(1.0f), 0.0f);
     eng::GameObject* crate = Box("crate", {0.0f, 0.5f, 0.0f});
+    eng::GameObject* sunk = Box("sunk", {-3.0f, 0.485f, 0.0f});
     eng::GameObject* neighbour = Box("neighbour", {1.0f, 0.5f, 0.0f});
-    KeepAwake(neighbour, 0.6);
-    EXPECT_FALSE(Body(crate)->IsSleeping()) << "not while the overlap may still be pushed apart";
-    KeepAwake(neighbour, 2.0);
+    Box("other neighbour", {-2.0f, 0.5f, 0.0f});
+    KeepAwake(neighbour, 1.0);
     EXPECT_TRUE(Body(crate)->IsSleeping());
+    const float y = crate->transform().position().y;
     EXPECT_NEAR(crate->transform().position().x, 0.0f, 0.01f);
-    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.01f) << "where it was squeezed";
+    EXPECT_GT(y, 0.465f) << "squeezed no deeper than the lid overlaps it";
+    EXPECT_TRUE(Body(sunk)->IsSleeping());
+    EXPECT_NEAR(sunk->transform().position().y, 0.5f, 0.004f) << "pushed out of the ground before resting";
+    KeepAwake(neighbour, 1.0);
+    EXPECT_TRUE(Body(crate)->IsSleeping());
+    EXPECT_EQ(crate->transform().position().y, y) << "it holds where it rested";
 }
 
 // A body that keeps moving slowly while it lies on something (a piece nudged by its awake neighbours, a
