@@ -45,8 +45,6 @@ bool InputsChanged(const ColliderRecord& c) {
     return false;
 }
 
-// A pair whose objects have not moved noticeably since its last narrow phase needs none: the cache
-// key is made of both objects' snapshot numbers (0 and 1 mean "none").
 void DropEdgeContacts(btManifoldArray& manifolds);
 
 // Whether two objects' shapes are too far apart for the narrow phase to make a contact point: the
@@ -645,9 +643,9 @@ void PhysicsWorld::Unrest(BodyRecord& first) {
 
 // Contacts deeper than this keep a body from resting while Bullet may still be pushing it out: until
 // the overlap has kept its depth and the body its place (within the tolerance) for a rest delay, or the
-// body has held still for this many rest delays. An overlap that keeps its depth is wedged (welds and neighbours holding a
-// piece in place, or a heavy structure pressing it into the ground), and waiting on it would keep a
-// settled pile simulated for good.
+// body has held still for this many rest delays. An overlap that keeps its depth is wedged (welds and
+// neighbours holding a piece in place, a heavy structure pressing it into the ground), and waiting on
+// it would keep a settled pile simulated for good.
 constexpr float kRestDepth = 0.005f;
 constexpr float kDepthTolerance = 0.002f;
 constexpr float kDeepPatience = 4.0f;
@@ -660,18 +658,18 @@ constexpr float kTravelShare = 0.5f;
 // Whether a simulated body has lately got anywhere at about the wake speed, judged by where it was 4 to
 // 8 rest passes ago. A piece wedged in a pile, or trembling between a weld and a contact, is given a
 // speed by the solver every step that takes it nowhere: it neither hits its resting neighbours awake
-// nor counts as fast. A body that has just woken has no way yet and does not travel.
-static bool Travelling(const BodyRecord& b, std::uint32_t stamp, float h, float wakeSpeed) {
+// nor counts as fast. A body woken or made since the last pass has no way yet: `unknown` tells.
+static bool Travelling(const BodyRecord& b, std::uint32_t stamp, float h, float wakeSpeed, bool unknown) {
     const std::uint32_t span = stamp - b.pastStamp;
-    if (span == 0 || span > 2 * kWayWindow + 1) return false;
+    if (span == 0 || span > 2 * kWayWindow + 1) return unknown;
     return PointMove(b.pastAnchor, b.body->getWorldTransform(), b.snapRadius) >
            kTravelShare * wakeSpeed * h * static_cast<float>(span);
 }
 
 // Whether a simulated body is getting anywhere: travelling, or it left the place where it had held
-// still in the last rest pass (a slow creep that travels too slowly to tell).
+// still in the last rest pass (a slow creep that travels too slowly to tell). One just woken is not yet.
 static bool Moving(const BodyRecord& b, std::uint32_t stamp, float h, float wakeSpeed) {
-    return stamp - b.leftStamp <= 1 || Travelling(b, stamp, h, wakeSpeed);
+    return stamp - b.leftStamp <= 1 || Travelling(b, stamp, h, wakeSpeed, false);
 }
 
 // Brings a simulated body's recent way up to this rest pass.
@@ -759,7 +757,8 @@ void PhysicsWorld::RestPass(float h) {
         BodyRecord* other = b0->resting ? b1 : b0;
         if (!other->body->isActive()) continue;
         bool wake = other->kinematic;
-        const bool travelling = wake || Travelling(*other, stamp, h, m_settings.restWakeSpeed);
+        // One without a way yet (a shot just fired) is judged by its speed alone.
+        const bool travelling = wake || Travelling(*other, stamp, h, m_settings.restWakeSpeed, true);
         const btVector3 com = other->body->getWorldTransform().getOrigin();
         for (int k = 0; k < points && !wake && travelling; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
@@ -793,7 +792,7 @@ void PhysicsWorld::RestPass(float h) {
             continue;
         }
         const bool fast = body->getLinearVelocity().length2() > fast2 &&
-                          Travelling(*b, stamp, h, m_settings.restWakeSpeed);
+                          Travelling(*b, stamp, h, m_settings.restWakeSpeed, true);
         AdvanceWay(*b, stamp);
         if (b->deepStamp == stamp && std::fabs(b->overlap - b->overlapHeld) <= kDepthTolerance &&
             (body->getWorldTransform().getOrigin() - b->wedgedAt).length2() <= kDepthTolerance * kDepthTolerance) {

@@ -141,6 +141,18 @@ TEST_F(RestTest, ANeighbourTremblingInPlaceLeavesARestingBodyRestingOneSlidingPa
     EXPECT_TRUE(woke) << "sliding past";
 }
 
+TEST_F(RestTest, AShotMadeAgainstARestingBodyWakesItAtOnce) {
+    // A piece made where it touches a resting crate and moving into it fast (a shot fired point-blank)
+    // has no way behind it to judge by: its speed alone tells, and the crate wakes in the first step.
+    eng::GameObject* neighbour = nullptr;
+    eng::GameObject* crate = RestingBesideAwake(neighbour);
+    ASSERT_TRUE(Body(crate)->IsSleeping());
+    eng::GameObject* shot = Ball("shot", {-0.58f, 0.5f, 0.0f}, 0.1f, 2.0f);
+    Body(shot)->SetVelocity({8.0f, 0.0f, 0.0f});
+    Steps(1);
+    EXPECT_FALSE(Body(crate)->IsSleeping());
+}
+
 TEST_F(RestTest, ARestingBodyFallsWhenItsSupportMovesAwayOrLeaves) {
     struct Case {
         const char* name;
