@@ -319,7 +319,6 @@ TEST_F(RestTest, ABodyInADeepOverlapRestsOnceTheOverlapHoldsItsDepthNotWhileItIs
     eng::GameObject* crate = Box("crate", {0.0f, 0.5f, 0.0f});
     eng::GameObject* sunk = Box("sunk", {-3.0f, 0.485f, 0.0f});
     eng::GameObject* neighbour = Box("neighbour", {1.0f, 0.5f, 0.0f});
-    Box("other neighbour", {-2.0f, 0.5f, 0.0f});
     KeepAwake(neighbour, 1.0);
     EXPECT_TRUE(Body(crate)->IsSleeping());
     const float y = crate->transform().position().y;
