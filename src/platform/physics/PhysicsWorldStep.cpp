@@ -9,6 +9,7 @@
 
 #include <BulletCollision/CollisionShapes/btPolyhedralConvexShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <spdlog/spdlog.h>
@@ -1083,8 +1084,25 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     const float reach = std::min(maxDistance, 1e5f);
     const Vec3 dir = direction / len;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
-    RayCallback cb(from, to, layerMask);
-    m_world->rayTest(from, to, cb);
+    RayCallback first(from, to, layerMask), exact(from, to, layerMask);
+    m_world->rayTest(from, to, first);
+    RayCallback* found = &first;
+    if (first.hasHit() && first.m_collisionObject && first.m_collisionObject->getBroadphaseHandle()) {
+        // Bullet's default ray test against convex shapes is approximate: over a long ray it can report
+        // a hit kilometres down the ray from the shape it met (a charge placed at the aim point then
+        // lands far outside the world). A hit outside the box of the object it names is cast again
+        // with the GJK test, which finds where the ray meets the shape.
+        const btBroadphaseProxy* proxy = first.m_collisionObject->getBroadphaseHandle();
+        const btVector3 slack(0.05f, 0.05f, 0.05f);
+        const btVector3& p = first.m_hitPointWorld;
+        const btVector3 lo = proxy->m_aabbMin - slack, hi = proxy->m_aabbMax + slack;
+        if (p.x() < lo.x() || p.y() < lo.y() || p.z() < lo.z() || p.x() > hi.x() || p.y() > hi.y() || p.z() > hi.z()) {
+            exact.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+            m_world->rayTest(from, to, exact);
+            found = &exact;
+        }
+    }
+    const RayCallback& cb = *found;
     if (!cb.hasHit() || !cb.hit) return false;
     hit.point = ToVec(cb.m_hitPointWorld);
     hit.normal = glm::normalize(ToVec(cb.m_hitNormalWorld));

@@ -1,6 +1,8 @@
 // Ray casts: the nearest hit, passing through triggers, layer 2 and masked layers.
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "platform/physics/PhysicsFixture.h"
 
@@ -68,6 +70,40 @@ TEST_F(RaycastTest, SeesWhatWasAddedAndRemovedThisFrame) {
     EXPECT_TRUE(physics->Raycast(Vec3(0.0f), {0.0f, 0.0f, 1.0f}, 10.0f, hit)) << "still there until the frame ends";
     Steps(1);
     EXPECT_FALSE(physics->Raycast(Vec3(0.0f), {0.0f, 0.0f, 1.0f}, 10.0f, hit));
+}
+
+TEST_F(RaycastTest, LongRaysHitHullPiecesWhereTheyAre) {
+    // Aiming reaches far (the charges' aim is cast 100 km out). Rays at hull pieces 10-40 m away, along
+    // the full length: every hit must lie on the piece it names. An approximate ray test reported hits
+    // kilometres down the ray, and a charge placed there landed outside the world.
+    std::mt19937 random(5);
+    auto in = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    std::vector<eng::GameObject*> pieces;
+    for (int i = 0; i < 40; ++i) {
+        eng::GameObject* go = scene().CreateObject("piece");
+        const float r = in(10.0f, 40.0f), a = in(0.0f, 6.28f);
+        go->transform().SetPosition({r * std::cos(a), in(0.5f, 6.0f), r * std::sin(a)});
+        go->transform().SetRotation(eng::EulerToQuat({in(0.0f, 90.0f), in(0.0f, 90.0f), in(0.0f, 90.0f)}));
+        auto* hull = go->AddComponent<eng::ConvexCollider>();
+        for (int k = 0; k < 12; ++k) hull->points.push_back({in(-0.5f, 0.5f), in(-0.3f, 0.3f), in(-0.4f, 0.4f)});
+        go->AddComponent<eng::Rigidbody>()->isKinematic = true;
+        pieces.push_back(go);
+    }
+    Steps(1);
+    int hits = 0;
+    for (eng::GameObject* target : pieces)
+        for (int k = 0; k < 10; ++k) {
+            const Vec3 at = target->transform().position() + Vec3(in(-0.4f, 0.4f), in(-0.4f, 0.4f), in(-0.4f, 0.4f));
+            const Vec3 eye(0.0f, 3.0f, 0.0f);
+            eng::RaycastHit hit;
+            if (!physics->Raycast(eye, at - eye, 100000.0f, hit)) continue;
+            ++hits;
+            // Every point of a piece lies within a metre of its middle.
+            ASSERT_LT(glm::length(hit.point - hit.gameObject->transform().position()), 1.0f)
+                << "a hit " << hit.distance << " m out, on a piece " << glm::length(hit.gameObject->transform().position() - eye)
+                << " m away";
+        }
+    EXPECT_GT(hits, 200) << "most rays should meet a piece";
 }
 
 TEST_F(RaycastTest, BadRaysAreRefused) {
