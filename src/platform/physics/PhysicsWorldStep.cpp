@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 #include <BulletCollision/CollisionShapes/btPolyhedralConvexShape.h>
@@ -1084,9 +1085,10 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     const float reach = std::min(maxDistance, 1e5f);
     const Vec3 dir = direction / len;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
-    RayCallback first(from, to, layerMask), exact(from, to, layerMask);
+    RayCallback first(from, to, layerMask);
+    std::optional<RayCallback> exact;
     m_world->rayTest(from, to, first);
-    RayCallback* found = &first;
+    const RayCallback* found = &first;
     if (first.hasHit() && first.m_collisionObject && first.m_collisionObject->getBroadphaseHandle()) {
         // Bullet's default ray test against convex shapes is approximate: over a long ray it can report
         // a hit kilometres down the ray from the shape it met (a charge placed at the aim point then
@@ -1097,9 +1099,10 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
         const btVector3& p = first.m_hitPointWorld;
         const btVector3 lo = proxy->m_aabbMin - slack, hi = proxy->m_aabbMax + slack;
         if (p.x() < lo.x() || p.y() < lo.y() || p.z() < lo.z() || p.x() > hi.x() || p.y() > hi.y() || p.z() > hi.z()) {
-            exact.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-            m_world->rayTest(from, to, exact);
-            found = &exact;
+            exact.emplace(from, to, layerMask);
+            exact->m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+            m_world->rayTest(from, to, *exact);
+            found = &*exact;
         }
     }
     const RayCallback& cb = *found;

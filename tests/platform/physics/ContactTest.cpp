@@ -189,6 +189,7 @@ struct ThreadedHeap : Bin {
 
     std::vector<eng::GameObject*> pieces;
     std::mt19937 random{11};
+    int made = 0;  ///< pieces made so far, which numbers the next
 
     explicit ThreadedHeap(eng::PhysicsSettings settings) : Bin(settings, 8.0f, 4.0f) {
         eng::Scene& scene = world.scene();
@@ -239,6 +240,7 @@ struct ThreadedHeap : Bin {
         probe->onEnter = log(true);
         probe->onExit = log(false);
         pieces.push_back(go);
+        ++made;
         return go;
     }
     /// Takes out the `n` oldest pieces still there and throws in as many new ones from above.
@@ -246,7 +248,7 @@ struct ThreadedHeap : Bin {
         for (int k = 0; k < n && !pieces.empty(); ++k) {
             world.scene().Destroy(pieces.front());
             pieces.erase(pieces.begin());
-            Piece(1000 + static_cast<int>(messages.size() % 1000) * 10 + k, {In(-3.0f, 3.0f), 3.5f, In(-3.0f, 3.0f)});
+            Piece(made, {In(-3.0f, 3.0f), 3.5f, In(-3.0f, 3.0f)});
         }
     }
     void Step(int step) {
